@@ -1,0 +1,85 @@
+#include "solver/failure_memo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace binpack {
+
+namespace {
+constexpr std::size_t FIRST_SLOTS = 1 << 10;
+}
+
+void FailureMemo::reset(std::size_t key_length) {
+  key_length_ = key_length;
+  const std::size_t per_slot = sizeof(Slot) + key_length * sizeof(std::int32_t);
+  max_slots_ = FIRST_SLOTS;
+  while (max_slots_ * 2 * per_slot <= BUDGET_BYTES) max_slots_ *= 2;
+  slots_.clear();
+  keys_.clear();
+  epoch_ = 1;
+  used_ = 0;
+}
+
+void FailureMemo::clear() {
+  used_ = 0;
+  if (++epoch_ == 0) {  // after 2^32 clears old stamps could come back to life
+    for (Slot& slot : slots_) slot.epoch = 0;
+    epoch_ = 1;
+  }
+}
+
+std::size_t FailureMemo::find(std::int32_t depth, const std::int32_t* key,
+                              std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.epoch != epoch_) return i;
+    if (slot.hash == hash && slot.depth == depth &&
+        std::memcmp(key_of(i), key, key_length_ * sizeof(std::int32_t)) == 0) {
+      return i;
+    }
+  }
+}
+
+bool FailureMemo::contains(std::int32_t depth, const std::int32_t* key,
+                           std::uint64_t hash) const {
+  if (slots_.empty()) return false;
+  return slots_[find(depth, key, hash)].epoch == epoch_;
+}
+
+void FailureMemo::grow() {
+  std::vector<Slot> old_slots;
+  std::vector<std::int32_t> old_keys;
+  old_slots.swap(slots_);
+  old_keys.swap(keys_);
+  const std::size_t count = old_slots.empty() ? FIRST_SLOTS : old_slots.size() * 2;
+  slots_.assign(count, Slot{});
+  keys_.assign(count * key_length_, 0);
+  const std::uint32_t old_epoch = epoch_;
+  epoch_ = 1;
+  used_ = 0;
+  for (std::size_t i = 0; i < old_slots.size(); ++i) {
+    if (old_slots[i].epoch != old_epoch) continue;
+    insert(old_slots[i].depth, &old_keys[i * key_length_], old_slots[i].hash);
+  }
+}
+
+void FailureMemo::insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    if (slots_.size() >= max_slots_) {
+      clear();  // the budget is spent: start over rather than grow
+    } else {
+      grow();
+    }
+  }
+  const std::size_t i = find(depth, key, hash);
+  Slot& slot = slots_[i];
+  if (slot.epoch == epoch_) return;
+  slot.hash = hash;
+  slot.depth = depth;
+  slot.epoch = epoch_;
+  std::copy(key, key + key_length_, keys_.begin() + static_cast<std::ptrdiff_t>(i * key_length_));
+  ++used_;
+}
+
+}  // namespace binpack

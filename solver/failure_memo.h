@@ -1,0 +1,48 @@
+// Remembers search nodes known to have no completion: a depth and the multiset of rooms at that
+// depth. A node equal to a remembered one fails as well, because the items still to be placed
+// depend only on the depth and bins with equal rooms are interchangeable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace binpack {
+
+class FailureMemo {
+ public:
+  // The memory all tables may take together; beyond it the memo forgets everything and starts
+  // over, so its footprint stays fixed whatever the instance.
+  static constexpr std::size_t BUDGET_BYTES = std::size_t{64} << 20;
+
+  // Prepares for keys of `key_length` rooms and forgets everything.
+  void reset(std::size_t key_length);
+  // Forgets everything in O(1). Needed whenever the items behind the remembered depths change.
+  void clear();
+
+  // `key` holds key_length values, in a canonical order chosen by the caller.
+  bool contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
+  void insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
+
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t epoch = 0;  // the slot is live only when this equals epoch_
+    std::int32_t depth = 0;
+  };
+
+  std::size_t find(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
+  const std::int32_t* key_of(std::size_t slot) const { return &keys_[slot * key_length_]; }
+  void grow();
+
+  std::size_t key_length_ = 0;
+  std::size_t max_slots_ = 0;   // the power of two the budget allows
+  std::vector<Slot> slots_;     // open addressing, linear probing, load factor <= 1/2
+  std::vector<std::int32_t> keys_;  // key_length_ values per slot
+  std::uint32_t epoch_ = 1;
+  std::size_t used_ = 0;
+};
+
+}  // namespace binpack

@@ -1,0 +1,59 @@
+#include "solver/pack_items.h"
+
+#include <cassert>
+#include <new>
+#include <utility>
+
+namespace binpack {
+
+namespace {
+
+std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Every attempt fails exactly at the longest prefix of the active order that can be placed at
+// all: in a failed attempt every node fails, so the exhaustive search visits every placement of
+// every prefix. That prefix only grows from one attempt to the next, because a drop at position
+// f leaves positions 0..f-1 alone, and its lexicographically smallest placement carries over.
+// So each attempt extends the placement it inherited, instead of searching from scratch.
+void pack(PackingState& state, SearchWorkspace& work) {
+  const std::int32_t total_items = state.item_count;
+  std::int32_t placed = 0;  // positions 0..placed-1 hold the smallest placement of that prefix
+  while (state.item_count > 0) {
+    ++work.counters.attempts;
+    while (placed < state.item_count) {
+      if (place_first_fit(state, work, placed) || place_prefix(state, work, placed + 1)) {
+        ++placed;
+      } else {
+        break;
+      }
+    }
+    if (placed == state.item_count) break;
+
+    // The attempt failed; the item at the first position that cannot be added is dropped, and
+    // the last active item takes its place.
+    state.deepest_failure = placed;
+    const std::int32_t last = --state.item_count;
+    state.item_bin[at(last)] = NO_BIN;
+    std::swap(state.item_size[at(last)], state.item_size[at(placed)]);
+    std::swap(state.item_origin[at(last)], state.item_origin[at(placed)]);
+    items_changed_from(work, placed);
+  }
+  state.bin_room = work.capacity;
+  state.item_count = total_items;
+}
+
+}  // namespace
+
+bool pack_items(PackingState& state, SearchCounters* counters) {
+  SearchWorkspace work;
+  try {
+    start_search(state, work);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  pack(state, work);
+  if (counters != nullptr) *counters = work.counters;
+  return true;
+}
+
+}  // namespace binpack

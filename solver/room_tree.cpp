@@ -1,0 +1,47 @@
+#include "solver/room_tree.h"
+
+#include <algorithm>
+
+namespace binpack {
+
+void RoomTree::assign(const std::vector<std::int32_t>& rooms) {
+  bins_ = static_cast<std::int32_t>(rooms.size());
+  leaves_ = 1;
+  while (leaves_ < rooms.size()) leaves_ *= 2;
+  node_.assign(2 * leaves_, -1);
+  std::copy(rooms.begin(), rooms.end(), node_.begin() + static_cast<std::ptrdiff_t>(leaves_));
+  for (std::size_t i = leaves_ - 1; i >= 1; --i) node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+}
+
+void RoomTree::set(std::int32_t bin, std::int32_t room) {
+  std::size_t i = leaf(bin);
+  node_[i] = room;
+  for (i /= 2; i >= 1; i /= 2) {
+    const std::int32_t best = std::max(node_[2 * i], node_[2 * i + 1]);
+    if (node_[i] == best) break;
+    node_[i] = best;
+  }
+}
+
+std::int32_t RoomTree::first_fit(std::int32_t from, std::int32_t size) const {
+  if (from >= bins_ || node_[1] < size) return -1;
+  std::size_t i = leaf(from);
+  if (node_[i] < size) {
+    // Climb until a right sibling holds a big enough room, then descend to its leftmost such leaf.
+    for (;;) {
+      if (i == 1) return -1;
+      if ((i & 1) == 0 && node_[i + 1] >= size) {
+        ++i;
+        break;
+      }
+      i /= 2;
+    }
+    while (i < leaves_) {
+      i *= 2;
+      if (node_[i] < size) ++i;
+    }
+  }
+  return static_cast<std::int32_t>(i - leaves_);
+}
+
+}  // namespace binpack
