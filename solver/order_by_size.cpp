@@ -13,12 +13,21 @@ namespace {
 
 using Index = std::int32_t;
 
+// Below this many items a comparison sort beats clearing the radix counters.
+constexpr std::size_t RADIX_FROM = 1 << 14;
+
 // Stable LSD radix sort of the element ids 0..n-1 by size, largest first, so equal sizes keep
 // increasing ids. `scratch` must hold n entries.
 void sort_ids_by_size_descending(const std::vector<std::int32_t>& size, std::vector<Index>& ids,
                                  std::vector<Index>& scratch) {
   const std::size_t n = size.size();
   for (std::size_t i = 0; i < n; ++i) ids[i] = static_cast<Index>(i);
+  if (n < RADIX_FROM) {
+    std::stable_sort(ids.begin(), ids.end(), [&](Index a, Index b) {
+      return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)];
+    });
+    return;
+  }
   auto key = [&](Index id) {
     return static_cast<std::uint32_t>(INT32_MAX - size[static_cast<std::size_t>(id)]);
   };

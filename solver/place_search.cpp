@@ -13,6 +13,9 @@ namespace {
 
 std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// Above this many bins a memo key costs more to build than a cut node saves.
+constexpr std::int32_t MEMO_MAX_BINS = 1024;
+
 void place(PackingState& state, SearchWorkspace& work, std::int32_t position, std::int32_t bin) {
   const std::int32_t size = state.item_size[at(position)];
   state.item_bin[at(position)] = bin;
@@ -64,19 +67,9 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
-// The memo key of the current rooms: rooms too small for every remaining item count as empty,
-// and the order of bins is forgotten.
-std::uint64_t build_key(const PackingState& state, SearchWorkspace& work, std::int32_t smallest) {
-  std::int32_t* key = work.key.data();
-  for (std::int32_t b = 0; b < state.bin_count; ++b) {
-    const std::int32_t room = state.bin_room[at(b)];
-    key[b] = room >= smallest ? room : 0;
-  }
-  std::sort(key, key + state.bin_count, std::greater<>());
+std::uint64_t hash_key(const std::int32_t* key, std::int32_t length) {
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
-  for (std::int32_t b = 0; b < state.bin_count; ++b) {
-    hash = mix(hash ^ static_cast<std::uint32_t>(key[b]));
-  }
+  for (std::int32_t b = 0; b < length; ++b) hash = mix(hash ^ static_cast<std::uint32_t>(key[b]));
   return hash;
 }
 
@@ -95,7 +88,7 @@ void start_search(const PackingState& state, SearchWorkspace& work) {
   work.capacity_total = work.total_room;
   work.prefix_sum.assign(items + 1, 0);
   work.prefix_valid = 0;
-  work.use_memo = state.bin_count <= SCANNED_BINS;
+  work.use_memo = state.bin_count <= MEMO_MAX_BINS;
   if (work.use_memo) {
     work.memo.reset(at(state.bin_count));
     work.key.assign(at(state.bin_count), 0);
@@ -132,11 +125,13 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
   std::int32_t rest_from = count;
   work.rest_largest[at(count)] = 0;
   work.rest_smallest[at(count)] = std::numeric_limits<std::int32_t>::max();
+  work.sums.reset(work.capacity_largest, count);
   auto remaining = [&](std::int32_t depth) {
     for (; rest_from > depth; --rest_from) {
       const std::size_t d = at(rest_from) - 1;
       work.rest_largest[d] = std::max(work.rest_largest[d + 1], state.item_size[d]);
       work.rest_smallest[d] = std::min(work.rest_smallest[d + 1], state.item_size[d]);
+      work.sums.add(rest_from - 1, state.item_size[d]);
     }
     RemainingItems items;
     items.total = work.prefix_sum[at(count)] - work.prefix_sum[at(depth)];
@@ -158,28 +153,50 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
   // Keep the known placement, in case this prefix turns out infeasible.
   std::copy(state.item_bin.begin(), state.item_bin.begin() + (count - 1), work.saved_bins.begin());
 
+  // Cuts every room down to what the remaining items can fill, into work.key; returns false
+  // when the total of the cut rooms proves the node infeasible. Without reachable totals, rooms
+  // below the smallest remaining item are cut to nothing.
+  auto cut_rooms = [&](std::int32_t depth, const RemainingItems& items) {
+    std::int64_t usable = 0;
+    std::int32_t* key = work.key.data();
+    if (work.sums.available(depth)) {
+      for (std::int32_t b = 0; b < state.bin_count; ++b) {
+        key[b] = work.sums.best_fill(depth, state.bin_room[at(b)]);
+        usable += key[b];
+      }
+    } else {
+      for (std::int32_t b = 0; b < state.bin_count; ++b) {
+        const std::int32_t room = state.bin_room[at(b)];
+        key[b] = room >= items.smallest ? room : 0;
+        usable += key[b];
+      }
+    }
+    return items.total <= usable;
+  };
+  auto key_hash = [&]() {
+    std::sort(work.key.begin(), work.key.end(), std::greater<>());
+    return hash_key(work.key.data(), state.bin_count);
+  };
+
   auto node_fails = [&](std::int32_t depth) {
     ++work.counters.nodes;
     const RemainingItems items = remaining(depth);
     const RoomView view{state.bin_room.data(), state.bin_count, work.total_room,
                         work.rooms.largest()};
-    if (refuted(items, view)) {
+    if (refuted(items, view) || (work.use_memo && !cut_rooms(depth, items))) {
       ++work.counters.bound_prunes;
       return true;
     }
-    if (work.use_memo) {
-      const std::uint64_t hash = build_key(state, work, items.smallest);
-      if (work.memo.contains(depth, work.key.data(), hash)) {
-        ++work.counters.memo_prunes;
-        return true;
-      }
+    if (work.use_memo && work.memo.contains(depth, work.key.data(), key_hash())) {
+      ++work.counters.memo_prunes;
+      return true;
     }
     return false;
   };
   auto remember_failure = [&](std::int32_t depth) {
     if (!work.use_memo) return;
-    const std::uint64_t hash = build_key(state, work, remaining(depth).smallest);
-    work.memo.insert(depth, work.key.data(), hash);
+    cut_rooms(depth, remaining(depth));
+    work.memo.insert(depth, work.key.data(), key_hash());
   };
 
   // Resume the exhaustive search where it stands on the known placement: everything before it

@@ -10,6 +10,7 @@
 #include "solver/failure_memo.h"
 #include "solver/packing_state.h"
 #include "solver/room_tree.h"
+#include "solver/subset_sums.h"
 
 namespace binpack {
 
@@ -40,7 +41,8 @@ struct SearchWorkspace {
   std::vector<std::int32_t> saved_bins;   // the known placement while a search may destroy it
   std::vector<std::int32_t> rest_largest;   // per depth d: largest size at d..k-1
   std::vector<std::int32_t> rest_smallest;  // per depth d: smallest size at d..k-1
-  std::vector<std::int32_t> key;            // scratch for memo keys
+  SubsetSums sums;                          // reachable totals of the items at depth..k-1
+  std::vector<std::int32_t> key;            // scratch: the rooms of a node, cut down and sorted
   SearchCounters counters;
 };
 
