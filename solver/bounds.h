@@ -29,4 +29,14 @@ inline constexpr std::int32_t SCANNED_BINS = 64;
 // largest room, the total size against the room that can take at least the smallest item.
 bool refuted(const RemainingItems& items, const RoomView& rooms);
 
+// Rooms with less than twice the smallest remaining item take at most one item each, so
+// together they can hold no more than the best matching of items to them. `cut_room` holds
+// every room already cut down to what the remaining items can fill, `cut_total` their sum,
+// `sizes` the remaining item sizes in non-increasing order. True when the matching plus the
+// other rooms cannot hold `total`. `scratch` must have room for 2 * bin_count entries.
+bool single_item_rooms_refute(const std::int32_t* sizes, std::int32_t item_count,
+                              std::int64_t total, const std::int32_t* cut_room,
+                              std::int32_t bin_count, std::int64_t cut_total,
+                              std::int32_t* scratch);
+
 }  // namespace binpack

@@ -13,6 +13,9 @@ namespace {
 
 std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// Nodes with up to this many items left also get the bounds that need them sorted.
+constexpr std::int32_t SORTED_REST_MAX = 64;
+
 // Above this many bins a memo key costs more to build than a cut node saves.
 constexpr std::int32_t MEMO_MAX_BINS = 1024;
 
@@ -92,6 +95,8 @@ void start_search(const PackingState& state, SearchWorkspace& work) {
   if (work.use_memo) {
     work.memo.reset(at(state.bin_count));
     work.key.assign(at(state.bin_count), 0);
+    work.bound_scratch.assign(2 * at(state.bin_count), 0);
+    work.sorted_sizes.assign(SORTED_REST_MAX, 0);
   }
   work.tried_rooms.clear();
   work.tried_begin.assign(items + 1, 0);
@@ -171,7 +176,14 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
         usable += key[b];
       }
     }
-    return items.total <= usable;
+    if (items.total > usable) return false;
+    const std::int32_t rest = count - depth;
+    if (rest > SORTED_REST_MAX) return true;
+    std::int32_t* sizes = work.sorted_sizes.data();
+    std::copy(state.item_size.begin() + depth, state.item_size.begin() + count, sizes);
+    std::sort(sizes, sizes + rest, std::greater<>());
+    return !single_item_rooms_refute(sizes, rest, items.total, key, state.bin_count, usable,
+                                     work.bound_scratch.data());
   };
   auto key_hash = [&]() {
     std::sort(work.key.begin(), work.key.end(), std::greater<>());

@@ -43,6 +43,8 @@ struct SearchWorkspace {
   std::vector<std::int32_t> rest_smallest;  // per depth d: smallest size at d..k-1
   SubsetSums sums;                          // reachable totals of the items at depth..k-1
   std::vector<std::int32_t> key;            // scratch: the rooms of a node, cut down and sorted
+  std::vector<std::int32_t> sorted_sizes;   // scratch: the remaining sizes, largest first
+  std::vector<std::int32_t> bound_scratch;  // scratch of the bounds, 2 per bin
   SearchCounters counters;
 };
 
