@@ -94,6 +94,11 @@ const Row ROWS[] = {
     {"every_item_dropped", "2 1 1 3 5 5 5", "-1 -1 -1 ", 0},
     {"last_item_dropped", "2 6 6 5 4 4 2 2 2", "0 1 0 1 -1 ", 0},
     {"two_drops_at_one_position", "2 4 4 4 3 3 2 2", "0 1 -1 -1 ", 0},
+    // Rooms and sizes whose sums leave the 32-bit range.
+    {"largest_values_fill_every_bin",
+     "3 2147483647 2147483647 2147483647 4 2147483647 2147483647 2147483647 1", "0 1 2 -1 ", 0},
+    {"halves_of_largest_values",
+     "2 2147483647 2147483647 4 1073741824 1073741823 1073741824 1073741823", "0 0 1 1 ", 0},
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
