@@ -1,10 +1,10 @@
 #include "solver/order_by_size.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace binpack {
@@ -13,51 +13,37 @@ namespace {
 
 using Index = std::int32_t;
 
+std::size_t at(Index i) { return static_cast<std::size_t>(i); }
+
 // Below this many items a comparison sort beats clearing the radix counters.
 constexpr std::size_t RADIX_FROM = 1 << 14;
+constexpr unsigned DIGIT_BITS = 11;
 
-// Stable LSD radix sort of the element ids 0..n-1 by size, largest first, so equal sizes keep
-// increasing ids. `scratch` must hold n entries.
+// Stable sort of the element ids 0..n-1 by size, largest first, so equal sizes keep increasing
+// ids. `scratch` must hold n entries.
 void sort_ids_by_size_descending(const std::vector<std::int32_t>& size, std::vector<Index>& ids,
                                  std::vector<Index>& scratch) {
   const std::size_t n = size.size();
   for (std::size_t i = 0; i < n; ++i) ids[i] = static_cast<Index>(i);
   if (n < RADIX_FROM) {
-    std::stable_sort(ids.begin(), ids.end(), [&](Index a, Index b) {
-      return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)];
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](Index a, Index b) { return size[at(a)] > size[at(b)]; });
     return;
   }
-  auto key = [&](Index id) {
-    return static_cast<std::uint32_t>(INT32_MAX - size[static_cast<std::size_t>(id)]);
-  };
-  std::vector<std::uint32_t> count(1u << 16);
-  for (int shift = 0; shift < 32; shift += 16) {
+  // LSD radix on largest - size, with only as many digits as the largest size needs.
+  const std::int32_t largest = *std::max_element(size.begin(), size.end());
+  auto key = [&](Index id) { return static_cast<std::uint32_t>(largest - size[at(id)]); };
+  std::vector<std::uint32_t> count(std::size_t{1} << DIGIT_BITS);
+  const std::uint32_t mask = (1u << DIGIT_BITS) - 1;
+  for (unsigned shift = 0; shift < 32 && (static_cast<std::uint32_t>(largest) >> shift) != 0;
+       shift += DIGIT_BITS) {
     std::fill(count.begin(), count.end(), 0u);
-    for (const Index id : ids) ++count[(key(id) >> shift) & 0xFFFFu];
+    for (const Index id : ids) ++count[(key(id) >> shift) & mask];
     std::uint32_t total = 0;
-    for (auto& c : count) {
-      const std::uint32_t here = c;
-      c = total;
-      total += here;
-    }
-    for (const Index id : ids) scratch[count[(key(id) >> shift) & 0xFFFFu]++] = id;
+    for (auto& c : count) total += std::exchange(c, total);
+    for (const Index id : ids) scratch[count[(key(id) >> shift) & mask]++] = id;
     ids.swap(scratch);
   }
-}
-
-// Min-heap of positions stored in heap[0 .. live-1]; only replacing or removing the top is needed.
-void sift_down(Index* heap, Index live, Index hole) {
-  const Index value = heap[hole];
-  for (;;) {
-    Index child = 2 * hole + 1;
-    if (child >= live) break;
-    if (child + 1 < live && heap[child + 1] < heap[child]) ++child;
-    if (heap[child] >= value) break;
-    heap[hole] = heap[child];
-    hole = child;
-  }
-  heap[hole] = value;
 }
 
 bool order_or_throw(PackingState& state) {
@@ -65,55 +51,47 @@ bool order_or_throw(PackingState& state) {
   if (n <= 1) return true;
 
   // Elements are the items as they stand now, named by their current position.
-  std::vector<Index> heaps(n);    // per size group, a min-heap of the group's current positions
-  std::vector<Index> scratch(n);  // radix scratch, then: the element standing at each position
-  sort_ids_by_size_descending(state.item_size, heaps, scratch);
+  std::vector<Index> by_size(n);
+  std::vector<Index> scratch(n);
+  sort_ids_by_size_descending(state.item_size, by_size, scratch);
 
-  // Groups of equal size are consecutive in `heaps`; each starts out as its members' positions
-  // in increasing order, which is already a valid min-heap.
-  std::vector<Index> group_of(n);
-  std::vector<Index> group_begin;
-  std::vector<Index> group_live;
-  for (std::size_t r = 0; r < n; ++r) {
-    const std::size_t id = static_cast<std::size_t>(heaps[r]);
-    if (r == 0 || state.item_size[id] != state.item_size[static_cast<std::size_t>(heaps[r - 1])]) {
-      group_begin.push_back(static_cast<Index>(r));
-      group_live.push_back(0);
+  std::vector<Index> element_at(n);
+  std::vector<Index> position_of(n);
+  for (std::size_t p = 0; p < n; ++p) element_at[p] = position_of[p] = static_cast<Index>(p);
+
+  // The sort takes the sizes group by group, largest first. While a group is taken, its members
+  // never move except into their final places: an element is displaced only from the lowest
+  // open position, and a member standing there is the one taken. So the group's steps take its
+  // members in the order of their positions when the group begins, and every displaced element
+  // lands where the member it made way for stood.
+  Index next = 0;  // the lowest open position
+  for (std::size_t begin = 0; begin < n;) {
+    std::size_t end = begin + 1;
+    while (end < n && state.item_size[at(by_size[end])] == state.item_size[at(by_size[begin])]) {
+      ++end;
     }
-    group_of[id] = static_cast<Index>(group_begin.size() - 1);
-    ++group_live.back();
+    Index* positions = scratch.data();
+    const std::size_t members = end - begin;
+    for (std::size_t k = 0; k < members; ++k) positions[k] = position_of[at(by_size[begin + k])];
+    std::sort(positions, positions + members);
+    for (std::size_t k = 0; k < members; ++k, ++next) {
+      const Index m = positions[k];
+      if (m == next) continue;
+      const Index taken = element_at[at(m)];
+      const Index displaced = element_at[at(next)];
+      element_at[at(next)] = taken;
+      position_of[at(taken)] = next;
+      element_at[at(m)] = displaced;
+      position_of[at(displaced)] = m;
+    }
+    begin = end;
   }
 
-  std::vector<Index>& element_at = scratch;
-  for (std::size_t p = 0; p < n; ++p) element_at[p] = static_cast<Index>(p);
-
-  // Step i takes the lowest position m of the largest remaining size; the element displaced from
-  // i, the lowest remaining position and hence the top of its own group's heap, moves to m.
-  std::size_t group = 0;
-  for (Index i = 0; i < static_cast<Index>(n); ++i) {
-    while (group_live[group] == 0) ++group;
-    Index* heap = heaps.data() + group_begin[group];
-    const Index m = heap[0];
-    heap[0] = heap[--group_live[group]];
-    sift_down(heap, group_live[group], 0);
-    if (m != i) {
-      const std::size_t at_i = static_cast<std::size_t>(i);
-      const Index chosen = element_at[static_cast<std::size_t>(m)];
-      const Index displaced = element_at[at_i];
-      const std::size_t g = static_cast<std::size_t>(group_of[static_cast<std::size_t>(displaced)]);
-      Index* other = heaps.data() + group_begin[g];
-      other[0] = m;
-      sift_down(other, group_live[g], 0);
-      element_at[static_cast<std::size_t>(m)] = displaced;
-      element_at[at_i] = chosen;
-    }
-  }
-
-  // Apply the permutation; the emptied heap and group arrays serve as the new columns.
-  std::vector<std::int32_t>& new_size = heaps;
-  std::vector<std::int32_t>& new_origin = group_of;
+  // Apply the permutation; the scratch arrays serve as the new columns.
+  std::vector<std::int32_t>& new_size = by_size;
+  std::vector<std::int32_t>& new_origin = scratch;
   for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t e = static_cast<std::size_t>(element_at[p]);
+    const std::size_t e = at(element_at[p]);
     new_size[p] = state.item_size[e];
     new_origin[p] = state.item_origin[e];
   }

@@ -48,10 +48,10 @@ bool pack_items(PackingState& state, SearchCounters* counters) {
   SearchWorkspace work;
   try {
     start_search(state, work);
+    pack(state, work);
   } catch (const std::bad_alloc&) {
-    return false;
+    return false;  // the state is unusable; the caller rejects the run
   }
-  pack(state, work);
   if (counters != nullptr) *counters = work.counters;
   return true;
 }

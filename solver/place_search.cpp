@@ -37,6 +37,7 @@ void unplace(PackingState& state, SearchWorkspace& work, std::int32_t position) 
 
 // Extends prefix_sum so that prefix_sum[count] is correct.
 void sum_prefix(const PackingState& state, SearchWorkspace& work, std::int32_t count) {
+  if (work.prefix_sum.size() <= at(count)) work.prefix_sum.resize(at(count) + 1);
   for (std::int32_t i = work.prefix_valid; i < count; ++i) {
     work.prefix_sum[at(i) + 1] = work.prefix_sum[at(i)] + state.item_size[at(i)];
   }
@@ -79,7 +80,6 @@ std::uint64_t hash_key(const std::int32_t* key, std::int32_t length) {
 }  // namespace
 
 void start_search(const PackingState& state, SearchWorkspace& work) {
-  const std::size_t items = state.item_size.size();
   work.capacity = state.bin_room;
   work.rooms.assign(state.bin_room);
   work.total_room = 0;
@@ -89,20 +89,23 @@ void start_search(const PackingState& state, SearchWorkspace& work) {
     work.capacity_largest = std::max(work.capacity_largest, room);
   }
   work.capacity_total = work.total_room;
-  work.prefix_sum.assign(items + 1, 0);
+  work.prefix_sum.assign(1, 0);
   work.prefix_valid = 0;
   work.use_memo = state.bin_count <= MEMO_MAX_BINS;
   if (work.use_memo) {
     work.memo.reset(at(state.bin_count));
     work.key.assign(at(state.bin_count), 0);
     work.bound_scratch.assign(2 * at(state.bin_count), 0);
-    work.sorted_sizes.assign(SORTED_REST_MAX, 0);
+    work.sorted_sizes.assign(at(SORTED_REST_MAX + 1) * SORTED_REST_MAX, 0);
   }
   work.tried_rooms.clear();
-  work.tried_begin.assign(items + 1, 0);
-  work.saved_bins.assign(items, NO_BIN);
-  work.rest_largest.assign(items + 1, 0);
-  work.rest_smallest.assign(items + 1, 0);
+  // The per-depth arrays grow when a search first reaches that deep: a run that first fit
+  // settles never touches them.
+  work.tried_begin.clear();
+  work.saved_bins.clear();
+  work.rest_largest.clear();
+  work.rest_smallest.clear();
+  work.dominant_bin.clear();
   work.counters = SearchCounters{};
 }
 
@@ -119,97 +122,166 @@ void items_changed_from(SearchWorkspace& work, std::int32_t position) {
   if (work.use_memo) work.memo.clear();
 }
 
+namespace {
+
+// One run of place_prefix: the prefix length and how far the facts about the remaining items
+// have been filled in. Facts are filled lazily from the deep end as the search backs up, so a
+// search that stays deep costs little.
+struct Probe {
+  PackingState& state;
+  SearchWorkspace& work;
+  std::int32_t count;      // positions 0..count-1 are to be placed
+  std::int32_t rest_from;  // facts exist for depths rest_from..count
+};
+
+// The sizes at depth..count-1 in non-increasing order, for the last SORTED_REST_MAX depths.
+std::int32_t* sorted_rest(Probe& probe, std::int32_t depth) {
+  return &probe.work.sorted_sizes[at(probe.count - depth) * SORTED_REST_MAX];
+}
+
+void fill_facts(Probe& probe, std::int32_t depth) {
+  SearchWorkspace& work = probe.work;
+  for (; probe.rest_from > depth; --probe.rest_from) {
+    const std::int32_t d = probe.rest_from - 1;
+    const std::int32_t size = probe.state.item_size[at(d)];
+    work.rest_largest[at(d)] = std::max(work.rest_largest[at(d) + 1], size);
+    work.rest_smallest[at(d)] = std::min(work.rest_smallest[at(d) + 1], size);
+    work.sums.add(d, size);
+    const std::int32_t rest = probe.count - d;
+    if (rest <= SORTED_REST_MAX && work.use_memo) {
+      const std::int32_t* from = sorted_rest(probe, d + 1);
+      std::int32_t* to = sorted_rest(probe, d);
+      const std::int32_t* split = std::upper_bound(from, from + rest - 1, size, std::greater<>());
+      std::int32_t* out = std::copy(from, split, to);
+      *out++ = size;
+      std::copy(split, from + rest - 1, out);
+    }
+  }
+}
+
+RemainingItems remaining(Probe& probe, std::int32_t depth) {
+  fill_facts(probe, depth);
+  const SearchWorkspace& work = probe.work;
+  RemainingItems items;
+  items.total = work.prefix_sum[at(probe.count)] - work.prefix_sum[at(depth)];
+  items.largest = work.rest_largest[at(depth)];
+  items.smallest = work.rest_smallest[at(depth)];
+  return items;
+}
+
+// What a room of this size is worth to the items at depth..count-1: the largest total of them
+// it can hold. Two rooms of equal worth are interchangeable for those items, and so are the
+// rooms they leave after taking the item at `depth`. Requires the facts of `depth`.
+std::int32_t room_worth(const Probe& probe, std::int32_t depth, std::int32_t room) {
+  if (probe.work.sums.available(depth)) return probe.work.sums.best_fill(depth, room);
+  return room >= probe.work.rest_smallest[at(depth)] ? room : 0;
+}
+
+// Cuts every room down to its worth, into work.key, and finds the dominant bin of the node.
+// Returns false when the cut rooms prove the node infeasible.
+bool cut_rooms(Probe& probe, std::int32_t depth, const RemainingItems& items) {
+  const PackingState& state = probe.state;
+  SearchWorkspace& work = probe.work;
+  std::int64_t usable = 0;
+  std::int32_t* key = work.key.data();
+  const std::int32_t size = state.item_size[at(depth)];
+  std::int32_t dominant = -1;
+  for (std::int32_t b = 0; b < state.bin_count; ++b) {
+    key[b] = room_worth(probe, depth, state.bin_room[at(b)]);
+    usable += key[b];
+    // No set of remaining items fills this room better than the item at `depth` alone. Any
+    // placement can then swap that item with the room's contents, so the node has a completion
+    // only if the child that puts the item here has one.
+    if (dominant < 0 && key[b] == size && state.bin_room[at(b)] >= size &&
+        work.sums.available(depth)) {
+      dominant = b;
+    }
+  }
+  work.dominant_bin[at(depth)] = dominant;
+  if (items.total > usable) return false;
+  const std::int32_t rest = probe.count - depth;
+  if (rest > SORTED_REST_MAX) return true;
+  return !single_item_rooms_refute(sorted_rest(probe, depth), rest, items.total, key,
+                                   state.bin_count, usable, work.bound_scratch.data());
+}
+
+std::uint64_t sorted_key_hash(Probe& probe) {
+  std::sort(probe.work.key.begin(), probe.work.key.end(), std::greater<>());
+  return hash_key(probe.work.key.data(), probe.state.bin_count);
+}
+
+// Checks a node on entry: bounds, then the memo. Also records its dominant bin.
+bool node_fails(Probe& probe, std::int32_t depth) {
+  SearchWorkspace& work = probe.work;
+  ++work.counters.nodes;
+  work.dominant_bin[at(depth)] = -1;
+  const RemainingItems items = remaining(probe, depth);
+  const RoomView view{probe.state.bin_room.data(), probe.state.bin_count, work.total_room,
+                      work.rooms.largest()};
+  if (refuted(items, view) || (work.use_memo && !cut_rooms(probe, depth, items))) {
+    ++work.counters.bound_prunes;
+    return true;
+  }
+  if (work.use_memo && work.memo.contains(depth, work.key.data(), sorted_key_hash(probe))) {
+    ++work.counters.memo_prunes;
+    return true;
+  }
+  return false;
+}
+
+void remember_failure(Probe& probe, std::int32_t depth) {
+  if (!probe.work.use_memo) return;
+  cut_rooms(probe, depth, remaining(probe, depth));
+  probe.work.memo.insert(depth, probe.work.key.data(), sorted_key_hash(probe));
+}
+
+// The next bin after `last_bin` worth trying for the item at `depth`, or -1: it must have room,
+// and no bin of equal worth may have failed at this node already.
+std::int32_t next_bin(Probe& probe, std::int32_t depth, std::int32_t last_bin) {
+  SearchWorkspace& work = probe.work;
+  const std::int32_t size = probe.state.item_size[at(depth)];
+  const auto tried_first = work.tried_rooms.begin() + work.tried_begin[at(depth)];
+  for (std::int32_t bin = work.rooms.first_fit(last_bin + 1, size); bin >= 0;
+       bin = work.rooms.first_fit(bin + 1, size)) {
+    const std::int32_t worth = room_worth(probe, depth, probe.state.bin_room[at(bin)]);
+    if (std::find(tried_first, work.tried_rooms.end(), worth) == work.tried_rooms.end()) {
+      return bin;
+    }
+    ++work.counters.symmetry_skips;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count) {
   assert(count >= 1 && count <= state.item_count);
   assert(rooms_consistent(state, work, count - 1));
   ++work.counters.exact_searches;
   sum_prefix(state, work, count);
-
-  // Facts about the items at depth..count-1, filled in lazily from the deep end as the search
-  // backs up, so a search that stays deep costs little.
-  std::int32_t rest_from = count;
+  if (work.tried_begin.size() <= at(count)) {
+    const std::size_t depths = std::max(at(count) + 1, 2 * work.tried_begin.size());
+    work.tried_begin.resize(depths);
+    work.saved_bins.resize(depths);
+    work.rest_largest.resize(depths);
+    work.rest_smallest.resize(depths);
+    work.dominant_bin.resize(depths);
+  }
+  Probe probe{state, work, count, count};
   work.rest_largest[at(count)] = 0;
   work.rest_smallest[at(count)] = std::numeric_limits<std::int32_t>::max();
   work.sums.reset(work.capacity_largest, count);
-  auto remaining = [&](std::int32_t depth) {
-    for (; rest_from > depth; --rest_from) {
-      const std::size_t d = at(rest_from) - 1;
-      work.rest_largest[d] = std::max(work.rest_largest[d + 1], state.item_size[d]);
-      work.rest_smallest[d] = std::min(work.rest_smallest[d + 1], state.item_size[d]);
-      work.sums.add(rest_from - 1, state.item_size[d]);
-    }
-    RemainingItems items;
-    items.total = work.prefix_sum[at(count)] - work.prefix_sum[at(depth)];
-    items.largest = work.rest_largest[at(depth)];
-    items.smallest = work.rest_smallest[at(depth)];
-    return items;
-  };
 
   // The whole prefix against the empty bins: most infeasible prefixes end here.
-  {
-    const RoomView empty{work.capacity.data(), state.bin_count, work.capacity_total,
-                         work.capacity_largest};
-    if (refuted(remaining(0), empty)) {
-      ++work.counters.bound_prunes;
-      return false;
-    }
+  const RoomView empty{work.capacity.data(), state.bin_count, work.capacity_total,
+                       work.capacity_largest};
+  if (refuted(remaining(probe, 0), empty)) {
+    ++work.counters.bound_prunes;
+    return false;
   }
 
   // Keep the known placement, in case this prefix turns out infeasible.
   std::copy(state.item_bin.begin(), state.item_bin.begin() + (count - 1), work.saved_bins.begin());
-
-  // Cuts every room down to what the remaining items can fill, into work.key; returns false
-  // when the total of the cut rooms proves the node infeasible. Without reachable totals, rooms
-  // below the smallest remaining item are cut to nothing.
-  auto cut_rooms = [&](std::int32_t depth, const RemainingItems& items) {
-    std::int64_t usable = 0;
-    std::int32_t* key = work.key.data();
-    if (work.sums.available(depth)) {
-      for (std::int32_t b = 0; b < state.bin_count; ++b) {
-        key[b] = work.sums.best_fill(depth, state.bin_room[at(b)]);
-        usable += key[b];
-      }
-    } else {
-      for (std::int32_t b = 0; b < state.bin_count; ++b) {
-        const std::int32_t room = state.bin_room[at(b)];
-        key[b] = room >= items.smallest ? room : 0;
-        usable += key[b];
-      }
-    }
-    if (items.total > usable) return false;
-    const std::int32_t rest = count - depth;
-    if (rest > SORTED_REST_MAX) return true;
-    std::int32_t* sizes = work.sorted_sizes.data();
-    std::copy(state.item_size.begin() + depth, state.item_size.begin() + count, sizes);
-    std::sort(sizes, sizes + rest, std::greater<>());
-    return !single_item_rooms_refute(sizes, rest, items.total, key, state.bin_count, usable,
-                                     work.bound_scratch.data());
-  };
-  auto key_hash = [&]() {
-    std::sort(work.key.begin(), work.key.end(), std::greater<>());
-    return hash_key(work.key.data(), state.bin_count);
-  };
-
-  auto node_fails = [&](std::int32_t depth) {
-    ++work.counters.nodes;
-    const RemainingItems items = remaining(depth);
-    const RoomView view{state.bin_room.data(), state.bin_count, work.total_room,
-                        work.rooms.largest()};
-    if (refuted(items, view) || (work.use_memo && !cut_rooms(depth, items))) {
-      ++work.counters.bound_prunes;
-      return true;
-    }
-    if (work.use_memo && work.memo.contains(depth, work.key.data(), key_hash())) {
-      ++work.counters.memo_prunes;
-      return true;
-    }
-    return false;
-  };
-  auto remember_failure = [&](std::int32_t depth) {
-    if (!work.use_memo) return;
-    cut_rooms(depth, remaining(depth));
-    work.memo.insert(depth, work.key.data(), key_hash());
-  };
 
   // Resume the exhaustive search where it stands on the known placement: everything before it
   // in search order has already failed for the shorter prefix, hence for this one. Frames below
@@ -220,27 +292,19 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
   std::int32_t checked_from = depth;  // nodes at depths >= this have been checked
   std::int32_t last_bin = -1;         // the bin last tried at `depth`, -1 for none yet
   bool entering = true;
-  for (;;) {
-    if (depth == count) break;
+  while (depth < count) {
     bool failed = false;
     if (entering) {
       work.tried_begin[at(depth)] = static_cast<std::int32_t>(work.tried_rooms.size());
-      failed = node_fails(depth);
+      failed = node_fails(probe, depth);
     } else if (depth < checked_from) {
       checked_from = depth;
-      failed = node_fails(depth);
+      failed = node_fails(probe, depth);
     }
-    std::int32_t bin = -1;
-    if (!failed) {
-      const std::int32_t size = state.item_size[at(depth)];
-      const auto tried_first = work.tried_rooms.begin() + work.tried_begin[at(depth)];
-      bin = work.rooms.first_fit(last_bin + 1, size);
-      while (bin >= 0 && std::find(tried_first, work.tried_rooms.end(), state.bin_room[at(bin)]) !=
-                             work.tried_rooms.end()) {
-        ++work.counters.symmetry_skips;
-        bin = work.rooms.first_fit(bin + 1, size);
-      }
-    }
+    // Once the dominant child has failed, so has the node.
+    const std::int32_t dominant = work.dominant_bin[at(depth)];
+    if (!failed && dominant >= 0 && dominant <= last_bin) failed = true;
+    const std::int32_t bin = failed ? -1 : next_bin(probe, depth, last_bin);
     if (bin >= 0) {
       place(state, work, depth, bin);
       ++depth;
@@ -249,7 +313,7 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
       continue;
     }
     // Every bin failed at this node.
-    if (!failed) remember_failure(depth);
+    if (!failed) remember_failure(probe, depth);
     work.tried_rooms.resize(at(work.tried_begin[at(depth)]));
     if (depth == 0) {
       // No placement of the prefix exists: put the known placement back.
@@ -260,7 +324,7 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     --depth;
     last_bin = state.item_bin[at(depth)];
     unplace(state, work, depth);
-    work.tried_rooms.push_back(state.bin_room[at(last_bin)]);
+    work.tried_rooms.push_back(room_worth(probe, depth, state.bin_room[at(last_bin)]));
     entering = false;
   }
   assert(rooms_consistent(state, work, count));

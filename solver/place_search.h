@@ -41,15 +41,16 @@ struct SearchWorkspace {
   std::vector<std::int32_t> saved_bins;   // the known placement while a search may destroy it
   std::vector<std::int32_t> rest_largest;   // per depth d: largest size at d..k-1
   std::vector<std::int32_t> rest_smallest;  // per depth d: smallest size at d..k-1
+  std::vector<std::int32_t> dominant_bin;   // per open node: the bin whose child decides it, or -1
   SubsetSums sums;                          // reachable totals of the items at depth..k-1
   std::vector<std::int32_t> key;            // scratch: the rooms of a node, cut down and sorted
-  std::vector<std::int32_t> sorted_sizes;   // scratch: the remaining sizes, largest first
+  std::vector<std::int32_t> sorted_sizes;   // per depth near the end: the remaining sizes, sorted
   std::vector<std::int32_t> bound_scratch;  // scratch of the bounds, 2 per bin
   SearchCounters counters;
 };
 
-// Prepares the workspace for `state`, whose bin_room holds the capacities. May throw
-// std::bad_alloc.
+// Prepares the workspace for `state`, whose bin_room holds the capacities. This and the
+// functions below may throw std::bad_alloc.
 void start_search(const PackingState& state, SearchWorkspace& work);
 
 // Pre: positions 0..position-1 hold the lexicographically smallest placement of that prefix.
