@@ -20,7 +20,7 @@ std::ptrdiff_t FdSource::read_some(char* buffer, std::size_t capacity) {
 
 std::ptrdiff_t StringSource::read_some(char* buffer, std::size_t capacity) {
   const std::size_t count = std::min({capacity, piece_, text_.size()});
-  std::memcpy(buffer, text_.data(), count);
+  if (count > 0) std::memcpy(buffer, text_.data(), count);
   text_.remove_prefix(count);
   return static_cast<std::ptrdiff_t>(count);
 }

@@ -53,4 +53,19 @@ bool single_item_rooms_refute(const std::int32_t* sizes, std::int32_t item_count
   return matched + (cut_total - single_total) < total;
 }
 
+bool threshold_counts_refute(const std::int32_t* sizes, std::int32_t item_count,
+                             const std::int32_t* room, std::int32_t room_count) {
+  constexpr int THRESHOLDS = 8;
+  int checked = 0;
+  for (std::int32_t i = 0; i < item_count && checked < THRESHOLDS; ++i) {
+    if (i + 1 < item_count && sizes[i + 1] == sizes[i]) continue;
+    ++checked;
+    const std::int64_t need = i + 1;  // items of size sizes[i] or more
+    std::int64_t places = 0;
+    for (std::int32_t r = 0; r < room_count && places < need; ++r) places += room[r] / sizes[i];
+    if (places < need) return true;
+  }
+  return false;
+}
+
 }  // namespace binpack

@@ -39,4 +39,10 @@ bool single_item_rooms_refute(const std::int32_t* sizes, std::int32_t item_count
                               std::int32_t bin_count, std::int64_t cut_total,
                               std::int32_t* scratch);
 
+// Items of size t or more number no more than the rooms can take of them: a room of r takes at
+// most r / t. Checked for the few largest distinct sizes of `sizes` (non-increasing), where a
+// shortage of big enough rooms shows first. True when some size has too few places.
+bool threshold_counts_refute(const std::int32_t* sizes, std::int32_t item_count,
+                             const std::int32_t* room, std::int32_t room_count);
+
 }  // namespace binpack

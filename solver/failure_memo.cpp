@@ -12,8 +12,9 @@ constexpr std::size_t FIRST_SLOTS = 1 << 10;
 void FailureMemo::reset(std::size_t key_length) {
   key_length_ = key_length;
   const std::size_t per_slot = sizeof(Slot) + key_length * sizeof(std::int32_t);
+  // While the tables grow, the old ones (half the size) live beside the new ones.
   max_slots_ = FIRST_SLOTS;
-  while (max_slots_ * 2 * per_slot <= BUDGET_BYTES) max_slots_ *= 2;
+  while ((max_slots_ * 2 + max_slots_) * per_slot <= BUDGET_BYTES) max_slots_ *= 2;
   slots_.clear();
   keys_.clear();
   epoch_ = 1;

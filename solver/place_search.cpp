@@ -16,6 +16,9 @@ std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 // Nodes with up to this many items left also get the bounds that need them sorted.
 constexpr std::int32_t SORTED_REST_MAX = 64;
 
+// With more bins than the memo takes, nodes gather at most this many usable rooms for bounds.
+constexpr std::int32_t SCARCE_ROOMS = 1024;
+
 // Above this many bins a memo key costs more to build than a cut node saves.
 constexpr std::int32_t MEMO_MAX_BINS = 1024;
 
@@ -92,11 +95,14 @@ void start_search(const PackingState& state, SearchWorkspace& work) {
   work.prefix_sum.assign(1, 0);
   work.prefix_valid = 0;
   work.use_memo = state.bin_count <= MEMO_MAX_BINS;
+  work.sorted_sizes.assign(at(SORTED_REST_MAX + 1) * SORTED_REST_MAX, 0);
   if (work.use_memo) {
     work.memo.reset(at(state.bin_count));
     work.key.assign(at(state.bin_count), 0);
     work.bound_scratch.assign(2 * at(state.bin_count), 0);
-    work.sorted_sizes.assign(at(SORTED_REST_MAX + 1) * SORTED_REST_MAX, 0);
+  } else {
+    work.gathered_rooms.assign(SCARCE_ROOMS, 0);
+    work.bound_scratch.assign(2 * SCARCE_ROOMS, 0);
   }
   work.tried_rooms.clear();
   // The per-depth arrays grow when a search first reaches that deep: a run that first fit
@@ -106,6 +112,7 @@ void start_search(const PackingState& state, SearchWorkspace& work) {
   work.rest_largest.clear();
   work.rest_smallest.clear();
   work.dominant_bin.clear();
+  work.impure.clear();
   work.counters = SearchCounters{};
 }
 
@@ -148,7 +155,7 @@ void fill_facts(Probe& probe, std::int32_t depth) {
     work.rest_smallest[at(d)] = std::min(work.rest_smallest[at(d) + 1], size);
     work.sums.add(d, size);
     const std::int32_t rest = probe.count - d;
-    if (rest <= SORTED_REST_MAX && work.use_memo) {
+    if (rest <= SORTED_REST_MAX) {
       const std::int32_t* from = sorted_rest(probe, d + 1);
       std::int32_t* to = sorted_rest(probe, d);
       const std::int32_t* split = std::upper_bound(from, from + rest - 1, size, std::greater<>());
@@ -201,8 +208,45 @@ bool cut_rooms(Probe& probe, std::int32_t depth, const RemainingItems& items) {
   if (items.total > usable) return false;
   const std::int32_t rest = probe.count - depth;
   if (rest > SORTED_REST_MAX) return true;
-  return !single_item_rooms_refute(sorted_rest(probe, depth), rest, items.total, key,
-                                   state.bin_count, usable, work.bound_scratch.data());
+  const std::int32_t* sizes = sorted_rest(probe, depth);
+  return !threshold_counts_refute(sizes, rest, key, state.bin_count) &&
+         !single_item_rooms_refute(sizes, rest, items.total, key, state.bin_count, usable,
+                                   work.bound_scratch.data());
+}
+
+// When few rooms can take even the smallest remaining item, they are gathered through the room
+// tree and tested in full: a room of r takes at most r / smallest items, no more than their
+// total, and rooms below twice the smallest item no more than a matching of items to them.
+// Gathering stops after a fixed number of rooms, since with many usable rooms none of these
+// tests can bite; the node then passes.
+bool scarce_rooms_refute(Probe& probe, std::int32_t depth, const RemainingItems& items) {
+  SearchWorkspace& work = probe.work;
+  const std::int64_t rest = probe.count - depth;
+  std::int32_t* usable_room = work.gathered_rooms.data();
+  std::int32_t gathered = 0;
+  std::int64_t places = 0;
+  std::int64_t usable = 0;
+  const std::int32_t size = probe.state.item_size[at(depth)];
+  std::int32_t exact_fit = -1;
+  for (std::int32_t b = work.rooms.first_fit(0, items.smallest); b >= 0;
+       b = work.rooms.first_fit(b + 1, items.smallest)) {
+    if (gathered == SCARCE_ROOMS) return false;
+    const std::int32_t room = work.rooms.room(b);
+    // An item that fills a room exactly may as well go there: swapping it with whatever a
+    // placement puts in that room keeps the placement valid.
+    if (room == size && exact_fit < 0) exact_fit = b;
+    usable_room[gathered++] = room;
+    places += room / items.smallest;
+    usable += room;
+  }
+  work.dominant_bin[at(depth)] = exact_fit;
+  if (places < rest || usable < items.total) return true;
+  if (rest > SORTED_REST_MAX) return false;
+  fill_facts(probe, depth);
+  const std::int32_t* sizes = sorted_rest(probe, depth);
+  return threshold_counts_refute(sizes, static_cast<std::int32_t>(rest), usable_room, gathered) ||
+         single_item_rooms_refute(sizes, static_cast<std::int32_t>(rest), items.total,
+                                  usable_room, gathered, usable, work.bound_scratch.data());
 }
 
 std::uint64_t sorted_key_hash(Probe& probe) {
@@ -218,7 +262,8 @@ bool node_fails(Probe& probe, std::int32_t depth) {
   const RemainingItems items = remaining(probe, depth);
   const RoomView view{probe.state.bin_room.data(), probe.state.bin_count, work.total_room,
                       work.rooms.largest()};
-  if (refuted(items, view) || (work.use_memo && !cut_rooms(probe, depth, items))) {
+  if (refuted(items, view) || (work.use_memo ? !cut_rooms(probe, depth, items)
+                                             : scarce_rooms_refute(probe, depth, items))) {
     ++work.counters.bound_prunes;
     return true;
   }
@@ -266,6 +311,7 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     work.rest_largest.resize(depths);
     work.rest_smallest.resize(depths);
     work.dominant_bin.resize(depths);
+    work.impure.resize(depths);
   }
   Probe probe{state, work, count, count};
   work.rest_largest[at(count)] = 0;
@@ -288,6 +334,9 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
   // the deepest one are resumed with no record of tried rooms, which only means fewer skips.
   work.tried_rooms.clear();
   std::fill(work.tried_begin.begin(), work.tried_begin.begin() + count, 0);
+  // The resumed frames' earlier bins were ruled out under the equal-size rule below, so their
+  // failures are not facts about their rooms alone.
+  std::fill(work.impure.begin(), work.impure.begin() + count, 1);
   std::int32_t depth = count - 1;
   std::int32_t checked_from = depth;  // nodes at depths >= this have been checked
   std::int32_t last_bin = -1;         // the bin last tried at `depth`, -1 for none yet
@@ -296,6 +345,7 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     bool failed = false;
     if (entering) {
       work.tried_begin[at(depth)] = static_cast<std::int32_t>(work.tried_rooms.size());
+      work.impure[at(depth)] = 0;
       failed = node_fails(probe, depth);
     } else if (depth < checked_from) {
       checked_from = depth;
@@ -304,7 +354,12 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     // Once the dominant child has failed, so has the node.
     const std::int32_t dominant = work.dominant_bin[at(depth)];
     if (!failed && dominant >= 0 && dominant <= last_bin) failed = true;
-    const std::int32_t bin = failed ? -1 : next_bin(probe, depth, last_bin);
+    // Two items of equal size at consecutive positions: in the smallest placement the second
+    // never has a lower bin than the first, or exchanging them would give a smaller one.
+    const std::int32_t size = state.item_size[at(depth)];
+    const std::int32_t floor_bin =
+        depth > 0 && state.item_size[at(depth) - 1] == size ? state.item_bin[at(depth) - 1] : 0;
+    const std::int32_t bin = failed ? -1 : next_bin(probe, depth, std::max(last_bin, floor_bin - 1));
     if (bin >= 0) {
       place(state, work, depth, bin);
       ++depth;
@@ -312,8 +367,10 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
       entering = true;
       continue;
     }
-    // Every bin failed at this node.
-    if (!failed) remember_failure(probe, depth);
+    // Every bin failed at this node. Bins skipped by the equal-size rule make the failure a
+    // fact about this path, which the memo must not learn.
+    if (floor_bin > 0 && work.rooms.first_fit(0, size) < floor_bin) work.impure[at(depth)] = 1;
+    if (!failed && work.impure[at(depth)] == 0) remember_failure(probe, depth);
     work.tried_rooms.resize(at(work.tried_begin[at(depth)]));
     if (depth == 0) {
       // No placement of the prefix exists: put the known placement back.
@@ -321,7 +378,9 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
       assert(rooms_consistent(state, work, count - 1));
       return false;
     }
+    const bool impure = work.impure[at(depth)] != 0;
     --depth;
+    if (impure) work.impure[at(depth)] = 1;
     last_bin = state.item_bin[at(depth)];
     unplace(state, work, depth);
     work.tried_rooms.push_back(room_worth(probe, depth, state.bin_room[at(last_bin)]));

@@ -42,10 +42,12 @@ struct SearchWorkspace {
   std::vector<std::int32_t> rest_largest;   // per depth d: largest size at d..k-1
   std::vector<std::int32_t> rest_smallest;  // per depth d: smallest size at d..k-1
   std::vector<std::int32_t> dominant_bin;   // per open node: the bin whose child decides it, or -1
+  std::vector<std::uint8_t> impure;         // per open node: 1 if a path-dependent rule cut below
   SubsetSums sums;                          // reachable totals of the items at depth..k-1
   std::vector<std::int32_t> key;            // scratch: the rooms of a node, cut down and sorted
   std::vector<std::int32_t> sorted_sizes;   // per depth near the end: the remaining sizes, sorted
-  std::vector<std::int32_t> bound_scratch;  // scratch of the bounds, 2 per bin
+  std::vector<std::int32_t> bound_scratch;  // scratch of the bounds, 2 per bin or gathered room
+  std::vector<std::int32_t> gathered_rooms; // scratch: the usable rooms, when there are many bins
   SearchCounters counters;
 };
 

@@ -25,8 +25,11 @@ void SubsetSums::reset(std::int32_t limit, std::int32_t count) {
 bool SubsetSums::add(std::int32_t depth, std::int32_t size) {
   if (!enabled_ || depth != lowest_ - 1) return false;
   const std::size_t offset = static_cast<std::size_t>(count_ - depth) * words_;
-  if (offset + words_ > BUDGET_WORDS) return false;
-  if (bits_.size() < offset + words_) bits_.resize(std::max(offset + words_, bits_.size() * 2));
+  if (offset + words_ > BUDGET_WORDS / 2) return false;
+  if (bits_.size() < offset + words_) {
+    // Grow geometrically, but never past the budget: the copy briefly holds both.
+    bits_.resize(std::min(std::max(offset + words_, bits_.size() * 2), BUDGET_WORDS / 2));
+  }
   const std::uint64_t* from = &bits_[offset - words_];
   std::uint64_t* to = &bits_[offset];
   std::copy(from, from + words_, to);

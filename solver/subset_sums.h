@@ -21,7 +21,8 @@ class SubsetSums {
   // Largest total of a subset of the items at depth..count-1 that is at most `room`.
   std::int32_t best_fill(std::int32_t depth, std::int32_t room) const;
 
-  static constexpr std::size_t BUDGET_WORDS = std::size_t{1} << 22;  // 32 MiB of rows
+  // Rows take at most half of this, so growing them (old and new copy) stays within it: 32 MiB.
+  static constexpr std::size_t BUDGET_WORDS = std::size_t{1} << 22;
 
  private:
   const std::uint64_t* row(std::int32_t depth) const {

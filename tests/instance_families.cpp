@@ -127,6 +127,18 @@ Instance big_and_small(Random& random) {
   return in;
 }
 
+// More bins than the failure memo takes, most of them too small for any item, so the search
+// runs on the room tree and the bounds that gather the usable rooms.
+Instance over_a_thousand_bins(Random& random) {
+  Instance in;
+  in.capacity = values(random, uniform(random, 1025, 1040), 1, 2);
+  for (std::int32_t k = uniform(random, 2, 4); k > 0; --k) {
+    in.capacity[static_cast<std::size_t>(uniform(random, 0, 1024))] = uniform(random, 4, 16);
+  }
+  in.size = values(random, uniform(random, 2, 7), 2, 9);
+  return in;
+}
+
 }  // namespace
 
 const std::vector<Family>& instance_families() {
@@ -141,6 +153,7 @@ const std::vector<Family>& instance_families() {
       {"near_capacity", near_capacity},
       {"huge_values", huge_values},
       {"big_and_small", big_and_small},
+      {"over_a_thousand_bins", over_a_thousand_bins},
   };
   return families;
 }
