@@ -30,9 +30,13 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
 // The white-space set of the "C" locale; nothing else separates numbers.
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Vectors start small and grow with the values read, so the declared count alone never
 // reserves memory.

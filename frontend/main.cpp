@@ -1,3 +1,5 @@
 #include "frontend/run.h"
 
-int main(int argc, char** argv) { return binpack::run(argc, argv); }
+int main(int argc, char** argv) {
+  return binpack::run(argc, argv);
+}

@@ -14,7 +14,9 @@ namespace {
 
 // Closes a descriptor the run opened itself; reports whether the close succeeded, since a
 // delayed write error can surface only there.
-bool close_owned(int fd) { return ::close(fd) == 0; }
+bool close_owned(int fd) {
+  return ::close(fd) == 0;
+}
 
 }  // namespace
 

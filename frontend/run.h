@@ -5,7 +5,7 @@ namespace binpack {
 
 // Exit statuses of the tool.
 inline constexpr int STATUS_OK = 0;
-inline constexpr int STATUS_REJECTED = 1;     // the instance could not be read or is invalid
+inline constexpr int STATUS_REJECTED = 1;      // the instance could not be read or is invalid
 inline constexpr int STATUS_WRITE_FAILED = 2;  // the assignment did not reach its destination
 
 // argv[1], if present, names the instance file (standard input otherwise); argv[2], if present,

@@ -42,8 +42,8 @@ bool single_item_rooms_refute(const std::int32_t* sizes, std::int32_t item_count
   std::int64_t matched = 0;
   std::int32_t placed = 0;
   for (std::int32_t i = 0; i < item_count && placed < singles; ++i) {
-    std::int32_t r = static_cast<std::int32_t>(
-        std::lower_bound(scratch, scratch + singles, sizes[i]) - scratch);
+    std::int32_t r =
+        static_cast<std::int32_t>(std::lower_bound(scratch, scratch + singles, sizes[i]) - scratch);
     while (r < singles && used[r] != 0) ++r;
     if (r == singles) continue;
     used[r] = 1;

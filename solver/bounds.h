@@ -17,7 +17,7 @@ struct RemainingItems {
 struct RoomView {
   const std::int32_t* room = nullptr;  // per bin
   std::int32_t bin_count = 0;
-  std::int64_t total = 0;              // sum of room[0 .. bin_count-1]
+  std::int64_t total = 0;  // sum of room[0 .. bin_count-1]
   std::int32_t largest = 0;
 };
 

@@ -42,8 +42,7 @@ std::size_t FailureMemo::find(std::int32_t depth, const std::int32_t* key,
   }
 }
 
-bool FailureMemo::contains(std::int32_t depth, const std::int32_t* key,
-                           std::uint64_t hash) const {
+bool FailureMemo::contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const {
   if (slots_.empty()) return false;
   return slots_[find(depth, key, hash)].epoch == epoch_;
 }

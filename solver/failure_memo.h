@@ -38,8 +38,8 @@ class FailureMemo {
   void grow();
 
   std::size_t key_length_ = 0;
-  std::size_t max_slots_ = 0;   // the power of two the budget allows
-  std::vector<Slot> slots_;     // open addressing, linear probing, load factor <= 1/2
+  std::size_t max_slots_ = 0;       // the power of two the budget allows
+  std::vector<Slot> slots_;         // open addressing, linear probing, load factor <= 1/2
   std::vector<std::int32_t> keys_;  // key_length_ values per slot
   std::uint32_t epoch_ = 1;
   std::size_t used_ = 0;

@@ -13,7 +13,9 @@ namespace {
 
 using Index = std::int32_t;
 
-std::size_t at(Index i) { return static_cast<std::size_t>(i); }
+std::size_t at(Index i) {
+  return static_cast<std::size_t>(i);
+}
 
 // Below this many items a comparison sort beats clearing the radix counters.
 constexpr std::size_t RADIX_FROM = 1 << 14;

@@ -8,7 +8,9 @@ namespace binpack {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
 
 // Every attempt fails exactly at the longest prefix of the active order that can be placed at
 // all: in a failed attempt every node fails, so the exhaustive search visits every placement of

@@ -17,7 +17,8 @@ struct PackingState {
   std::vector<std::int32_t> bin_room;
   // Active positions are 0 .. item_count-1; equals N = item_size.size() outside pack_items.
   std::int32_t item_count = 0;
-  // Size (>= 1) of the item standing at each position; only ever exchanged together with item_origin.
+  // Size (>= 1) of the item standing at each position; only ever exchanged together with
+  // item_origin.
   std::vector<std::int32_t> item_size;
   // Input index of the item at each position; always a permutation of 0 .. N-1.
   std::vector<std::int32_t> item_origin;

@@ -11,10 +11,15 @@ namespace binpack {
 
 namespace {
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
 
 // Nodes with up to this many items left also get the bounds that need them sorted.
 constexpr std::int32_t SORTED_REST_MAX = 64;
+
+// Work the completion oracle may spend on one node before it gives up.
+constexpr std::int64_t ORACLE_STEPS = 4096;
 
 // With more bins than the memo takes, nodes gather at most this many usable rooms for bounds.
 constexpr std::int32_t SCARCE_ROOMS = 1024;
@@ -245,13 +250,30 @@ bool scarce_rooms_refute(Probe& probe, std::int32_t depth, const RemainingItems&
   fill_facts(probe, depth);
   const std::int32_t* sizes = sorted_rest(probe, depth);
   return threshold_counts_refute(sizes, static_cast<std::int32_t>(rest), usable_room, gathered) ||
-         single_item_rooms_refute(sizes, static_cast<std::int32_t>(rest), items.total,
-                                  usable_room, gathered, usable, work.bound_scratch.data());
+         single_item_rooms_refute(sizes, static_cast<std::int32_t>(rest), items.total, usable_room,
+                                  gathered, usable, work.bound_scratch.data());
 }
 
 std::uint64_t sorted_key_hash(Probe& probe) {
   std::sort(probe.work.key.begin(), probe.work.key.end(), std::greater<>());
   return hash_key(probe.work.key.data(), probe.state.bin_count);
+}
+
+// With few items and few usable rooms left, asks the completion oracle. Requires work.key to
+// hold the node's cut rooms.
+bool oracle_refutes(Probe& probe, std::int32_t depth) {
+  SearchWorkspace& work = probe.work;
+  const std::int32_t rest = probe.count - depth;
+  if (rest > CompletionOracle::MAX_ITEMS || rest > SORTED_REST_MAX) return false;
+  std::int32_t open[CompletionOracle::MAX_ROOMS];
+  std::int32_t open_count = 0;
+  for (const std::int32_t worth : work.key) {
+    if (worth == 0) continue;
+    if (open_count == CompletionOracle::MAX_ROOMS) return false;
+    open[open_count++] = worth;
+  }
+  return work.oracle.decide(sorted_rest(probe, depth), rest, open, open_count, ORACLE_STEPS) ==
+         CompletionOracle::Verdict::does_not_fit;
 }
 
 // Checks a node on entry: bounds, then the memo. Also records its dominant bin.
@@ -269,6 +291,11 @@ bool node_fails(Probe& probe, std::int32_t depth) {
   }
   if (work.use_memo && work.memo.contains(depth, work.key.data(), sorted_key_hash(probe))) {
     ++work.counters.memo_prunes;
+    return true;
+  }
+  if (work.use_memo && oracle_refutes(probe, depth)) {
+    ++work.counters.oracle_prunes;
+    work.memo.insert(depth, work.key.data(), sorted_key_hash(probe));
     return true;
   }
   return false;
@@ -359,7 +386,8 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     const std::int32_t size = state.item_size[at(depth)];
     const std::int32_t floor_bin =
         depth > 0 && state.item_size[at(depth) - 1] == size ? state.item_bin[at(depth) - 1] : 0;
-    const std::int32_t bin = failed ? -1 : next_bin(probe, depth, std::max(last_bin, floor_bin - 1));
+    const std::int32_t bin =
+        failed ? -1 : next_bin(probe, depth, std::max(last_bin, floor_bin - 1));
     if (bin >= 0) {
       place(state, work, depth, bin);
       ++depth;

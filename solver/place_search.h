@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/completion_oracle.h"
 #include "solver/failure_memo.h"
 #include "solver/packing_state.h"
 #include "solver/room_tree.h"
@@ -22,32 +23,34 @@ struct SearchCounters {
   std::uint64_t nodes = 0;           // nodes the backtracking search entered
   std::uint64_t bound_prunes = 0;    // nodes cut by a bound
   std::uint64_t memo_prunes = 0;     // nodes cut because an equal node had failed
+  std::uint64_t oracle_prunes = 0;   // nodes cut by the completion oracle
   std::uint64_t symmetry_skips = 0;  // bins skipped because a bin with equal room had failed
 };
 
 // Scratch of the search, sized once per run from the counts of the instance.
 struct SearchWorkspace {
-  std::vector<std::int32_t> capacity;     // each bin's capacity, as read
-  std::int64_t capacity_total = 0;        // sum of capacity
-  std::int32_t capacity_largest = 0;      // max of capacity
-  RoomTree rooms;                         // mirrors PackingState::bin_room at all times
-  std::int64_t total_room = 0;            // sum of PackingState::bin_room
-  std::vector<std::int64_t> prefix_sum;   // prefix_sum[i]: sizes at positions 0..i-1 ...
-  std::int32_t prefix_valid = 0;          // ... correct for i <= prefix_valid
-  FailureMemo memo;                       // failed nodes of the current attempt
-  bool use_memo = false;                  // false when keys would cost more than they save
-  std::vector<std::int32_t> tried_rooms;  // rooms that failed, per open node, as a stack
-  std::vector<std::int32_t> tried_begin;  // per depth: where its part of tried_rooms starts
-  std::vector<std::int32_t> saved_bins;   // the known placement while a search may destroy it
-  std::vector<std::int32_t> rest_largest;   // per depth d: largest size at d..k-1
-  std::vector<std::int32_t> rest_smallest;  // per depth d: smallest size at d..k-1
-  std::vector<std::int32_t> dominant_bin;   // per open node: the bin whose child decides it, or -1
-  std::vector<std::uint8_t> impure;         // per open node: 1 if a path-dependent rule cut below
-  SubsetSums sums;                          // reachable totals of the items at depth..k-1
-  std::vector<std::int32_t> key;            // scratch: the rooms of a node, cut down and sorted
-  std::vector<std::int32_t> sorted_sizes;   // per depth near the end: the remaining sizes, sorted
-  std::vector<std::int32_t> bound_scratch;  // scratch of the bounds, 2 per bin or gathered room
-  std::vector<std::int32_t> gathered_rooms; // scratch: the usable rooms, when there are many bins
+  std::vector<std::int32_t> capacity;        // each bin's capacity, as read
+  std::int64_t capacity_total = 0;           // sum of capacity
+  std::int32_t capacity_largest = 0;         // max of capacity
+  RoomTree rooms;                            // mirrors PackingState::bin_room at all times
+  std::int64_t total_room = 0;               // sum of PackingState::bin_room
+  std::vector<std::int64_t> prefix_sum;      // prefix_sum[i]: sizes at positions 0..i-1 ...
+  std::int32_t prefix_valid = 0;             // ... correct for i <= prefix_valid
+  FailureMemo memo;                          // failed nodes of the current attempt
+  bool use_memo = false;                     // false when keys would cost more than they save
+  std::vector<std::int32_t> tried_rooms;     // rooms that failed, per open node, as a stack
+  std::vector<std::int32_t> tried_begin;     // per depth: where its part of tried_rooms starts
+  std::vector<std::int32_t> saved_bins;      // the known placement while a search may destroy it
+  std::vector<std::int32_t> rest_largest;    // per depth d: largest size at d..k-1
+  std::vector<std::int32_t> rest_smallest;   // per depth d: smallest size at d..k-1
+  std::vector<std::int32_t> dominant_bin;    // per open node: the bin whose child decides it, or -1
+  std::vector<std::uint8_t> impure;          // per open node: 1 if a path-dependent rule cut below
+  CompletionOracle oracle;                   // exact test for nodes with few items and rooms left
+  SubsetSums sums;                           // reachable totals of the items at depth..k-1
+  std::vector<std::int32_t> key;             // scratch: the rooms of a node, cut down and sorted
+  std::vector<std::int32_t> sorted_sizes;    // per depth near the end: the remaining sizes, sorted
+  std::vector<std::int32_t> bound_scratch;   // scratch of the bounds, 2 per bin or gathered room
+  std::vector<std::int32_t> gathered_rooms;  // scratch: the usable rooms, when there are many bins
   SearchCounters counters;
 };
 

@@ -10,7 +10,8 @@ void RoomTree::assign(const std::vector<std::int32_t>& rooms) {
   while (leaves_ < rooms.size()) leaves_ *= 2;
   node_.assign(2 * leaves_, -1);
   std::copy(rooms.begin(), rooms.end(), node_.begin() + static_cast<std::ptrdiff_t>(leaves_));
-  for (std::size_t i = leaves_ - 1; i >= 1; --i) node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+  for (std::size_t i = leaves_ - 1; i >= 1; --i)
+    node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
 }
 
 void RoomTree::set(std::int32_t bin, std::int32_t room) {

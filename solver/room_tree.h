@@ -22,9 +22,9 @@ class RoomTree {
  private:
   std::size_t leaf(std::int32_t bin) const { return leaves_ + static_cast<std::size_t>(bin); }
 
-  std::size_t leaves_ = 1;            // a power of two >= the bin count
+  std::size_t leaves_ = 1;  // a power of two >= the bin count
   std::int32_t bins_ = 0;
-  std::vector<std::int32_t> node_;    // node_[i] = max(node_[2i], node_[2i+1]); padding leaves -1
+  std::vector<std::int32_t> node_;  // node_[i] = max(node_[2i], node_[2i+1]); padding leaves -1
 };
 
 }  // namespace binpack

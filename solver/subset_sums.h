@@ -32,8 +32,8 @@ class SubsetSums {
   bool enabled_ = false;
   std::int32_t limit_ = 0;
   std::int32_t count_ = 0;
-  std::int32_t lowest_ = 0;     // rows exist for depths lowest_..count_
-  std::size_t words_ = 0;       // 64-bit words per row
+  std::int32_t lowest_ = 0;          // rows exist for depths lowest_..count_
+  std::size_t words_ = 0;            // 64-bit words per row
   std::vector<std::uint64_t> bits_;  // row of depth d at offset (count_ - d) * words_
 };
 

@@ -1,0 +1,117 @@
+#include "solver/completion_oracle.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <utility>
+
+namespace binpack {
+
+namespace {
+
+std::int64_t total_of(const std::int32_t* sizes, std::uint64_t mask) {
+  std::int64_t total = 0;
+  for (; mask != 0; mask &= mask - 1) total += sizes[std::countr_zero(mask)];
+  return total;
+}
+
+}  // namespace
+
+CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
+                                                   std::int32_t item_count,
+                                                   const std::int32_t* rooms,
+                                                   std::int32_t room_count, std::int64_t limit) {
+  sizes_ = sizes;
+  item_count_ = item_count;
+  steps_left_ = limit;
+  out_of_steps_ = false;
+  const Mask all = item_count == 64 ? ~Mask{0} : (Mask{1} << item_count) - 1;
+  room_count = std::min(room_count, MAX_ROOMS);
+  std::array<std::int32_t, MAX_ROOMS> sorted{};
+  std::copy_n(rooms, room_count, sorted.begin());
+  // Insertion sort: at most MAX_ROOMS values.
+  for (std::int32_t i = 1; i < room_count; ++i) {
+    for (std::int32_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j)
+      std::swap(sorted[j - 1], sorted[j]);
+  }
+  const bool answer = fits(all, total_of(sizes, all), sorted.data(), room_count);
+  if (answer) return Verdict::fits;
+  return out_of_steps_ ? Verdict::unknown : Verdict::does_not_fit;
+}
+
+// `rooms` ascending. Fills the smallest room first: it has the fewest ways to be filled.
+bool CompletionOracle::fits(Mask items, std::int64_t items_total, std::int32_t* rooms,
+                            std::int32_t room_count) {
+  if (items == 0) return true;
+  std::int64_t room_total = 0;
+  for (std::int32_t r = 0; r < room_count; ++r) room_total += rooms[r];
+  if (items_total > room_total) return false;
+  if (room_count == 1) return true;
+  if (room_count == 2) return two_rooms_fit(items, items_total, rooms[1], rooms[0]);
+  // The smallest room may waste no more than the spare room of all the rooms together.
+  const std::int64_t spare = room_total - items_total;
+  const std::int64_t high = rooms[0];
+  const std::int64_t low = std::max<std::int64_t>(0, high - spare);
+  return fill_room(items, items_total, rooms, room_count, 0, 0, 0, low, high, items_total);
+}
+
+// Chooses, among the items at index `from` and later, what joins `chosen` in the smallest room;
+// `left_total` is the total of the items still to decide on.
+bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int32_t* rooms,
+                                 std::int32_t room_count, std::int32_t from, Mask chosen,
+                                 std::int64_t chosen_total, std::int64_t low, std::int64_t high,
+                                 std::int64_t left_total) {
+  if (--steps_left_ < 0) {
+    out_of_steps_ = true;
+    return false;
+  }
+  if (chosen_total + left_total < low) return false;
+  if (chosen_total >= low) {
+    // The room is full enough: the rest must fit the other rooms.
+    if (fits(items & ~chosen, items_total - chosen_total, rooms + 1, room_count - 1)) return true;
+    if (out_of_steps_) return false;
+  }
+  for (std::int32_t i = from; i < item_count_; ++i) {
+    const Mask bit = Mask{1} << i;
+    if ((items & bit) == 0) continue;
+    left_total -= sizes_[i];
+    if (chosen_total + sizes_[i] > high) continue;
+    // Equal sizes are interchangeable: skip an item equal to one just passed over.
+    if (i > from && sizes_[i] == sizes_[i - 1] && (items & (bit >> 1)) != 0) continue;
+    if (fill_room(items, items_total, rooms, room_count, i + 1, chosen | bit,
+                  chosen_total + sizes_[i], low, high, left_total)) {
+      return true;
+    }
+    if (out_of_steps_) return false;
+  }
+  return false;
+}
+
+// Some subset must fill the smaller room to within what the larger one can take of the rest.
+bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
+                                     std::int32_t smaller) {
+  const std::int64_t low = std::max<std::int64_t>(0, items_total - larger);
+  const std::int64_t high = std::min<std::int64_t>(smaller, items_total);
+  if (low > high) return false;
+  const std::size_t words = static_cast<std::size_t>(high) / 64 + 1;
+  bits_.assign(words, 0);
+  bits_[0] = 1;
+  for (Mask rest = items; rest != 0; rest &= rest - 1) {
+    const std::int32_t size = sizes_[std::countr_zero(rest)];
+    if (size > high) continue;
+    steps_left_ -= static_cast<std::int64_t>(words);
+    const std::size_t word_shift = static_cast<std::size_t>(size) / 64;
+    const unsigned bit_shift = static_cast<unsigned>(size) % 64;
+    for (std::size_t w = words; w-- > word_shift;) {
+      std::uint64_t moved = bits_[w - word_shift] << bit_shift;
+      if (bit_shift != 0 && w > word_shift) moved |= bits_[w - word_shift - 1] >> (64 - bit_shift);
+      bits_[w] |= moved;
+    }
+  }
+  for (std::int64_t total = low; total <= high; ++total) {
+    if ((bits_[static_cast<std::size_t>(total) / 64] >> (total % 64)) & 1) return true;
+  }
+  return false;
+}
+
+}  // namespace binpack

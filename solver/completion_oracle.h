@@ -1,0 +1,43 @@
+// An exact test, within a work limit, of whether a few items fit into a few rooms. It fills
+// the rooms one at a time, each with every subset of items whose total leaves no more waste
+// than the rooms can afford, and settles the last two rooms at once with reachable totals.
+// Where item-by-item search must try every spread of the items over the rooms, this looks only
+// at the subsets that nearly fill a room, which is what a tight instance allows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace binpack {
+
+class CompletionOracle {
+ public:
+  static constexpr std::int32_t MAX_ITEMS = 64;
+  static constexpr std::int32_t MAX_ROOMS = 8;
+
+  enum class Verdict { fits, does_not_fit, unknown };
+
+  // `sizes`: item_count (<= MAX_ITEMS) sizes in non-increasing order. `rooms`: room_count
+  // (<= MAX_ROOMS) rooms, each at least the smallest size. `limit`: steps allowed before the
+  // answer is `unknown`.
+  Verdict decide(const std::int32_t* sizes, std::int32_t item_count, const std::int32_t* rooms,
+                 std::int32_t room_count, std::int64_t limit);
+
+ private:
+  using Mask = std::uint64_t;
+
+  bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
+  bool two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
+                     std::int32_t smaller);
+  bool fill_room(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count,
+                 std::int32_t from, Mask chosen, std::int64_t chosen_total, std::int64_t low,
+                 std::int64_t high, std::int64_t left_total);
+
+  const std::int32_t* sizes_ = nullptr;
+  std::int32_t item_count_ = 0;
+  std::int64_t steps_left_ = 0;
+  bool out_of_steps_ = false;
+  std::vector<std::uint64_t> bits_;  // scratch for reachable totals
+};
+
+}  // namespace binpack
