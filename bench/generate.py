@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Seeded generators of benchmark instances, and the hunt for hard small ones.
+
+  generate.py FAMILY [--seed S] [--count K] [--out DIR]
+      Writes K instances of FAMILY (seeds S, S+1, ...) to DIR/FAMILY_<seed>.txt.
+
+  generate.py hunt [--literal PATH] [--timeout T] [--want K] [--min-seconds M] [--dir DIR]
+      Draws hard_small candidates, skips those with more size than capacity whose search tree
+      is estimated far too small or too large, times the reference search on the rest and keeps those that need between M and
+      T CPU seconds, with the reference's assignment and an index.
+
+The same family and seed always give the same file.
+"""
+
+import argparse
+import os
+import random
+import sys
+from pathlib import Path
+
+import measure
+
+REPO = Path(__file__).resolve().parent.parent
+HARD_SMALL_DIR = REPO / "bench" / "instances" / "hard_small"
+
+
+def split_total(rng, total, count, low_weight, high_weight, floor):
+    """Splits `total` into `count` parts of at least `floor`, proportional to random weights."""
+    weights = [rng.randint(low_weight, high_weight) for _ in range(count)]
+    scale = sum(weights)
+    parts = [max(floor, total * w // scale) for w in weights]
+    parts[-1] = max(floor, parts[-1] + total - sum(parts))
+    return parts
+
+
+def hard_small(rng):
+    """3-6 bins and 25-35 items of size up to about 1000, the total size a few units above or
+    below the total capacity: the reference search has to explore a large part of its tree."""
+    bins = rng.randint(3, 6)
+    items = rng.randint(25, 35)
+    low = rng.choice([1, 50, 200])
+    sizes = [rng.randint(low, 1000) for _ in range(items)]
+    total = sum(sizes)
+    gap = rng.choice([-4, -3, -2, -1, 1, 2, 3, 4])  # capacity minus size
+    if rng.random() < 0.5:
+        cap = (total + gap) // bins
+        if cap * bins == total:  # keep the two totals apart, on the side the gap asked for
+            cap += 1 if gap > 0 else -1
+        caps = [cap] * bins
+    else:
+        caps = split_total(rng, total + gap, bins, 70, 130, max(sizes))
+    return caps, sizes
+
+
+def fits_with_slack(rng, sizes, bins, slack, low_weight=50, high_weight=150):
+    """Capacities for `bins` unequal bins whose total is `slack` times the total size plus a
+    largest item per bin. First fit decreasing then always succeeds: it could only fail with
+    every bin's room below the largest size, that is with more than the total size placed."""
+    total = sum(sizes)
+    largest = max(sizes)
+    weights = [rng.randint(low_weight, high_weight) for _ in range(bins)]
+    scale = sum(weights)
+    return [int(total * slack) * w // scale + largest for w in weights]
+
+
+def million_fit(rng):
+    """1,000,000 items of size 1-1000 into 1,000 unequal bins, with 5% slack: everything fits."""
+    sizes = [rng.randint(1, 1000) for _ in range(1_000_000)]
+    return fits_with_slack(rng, sizes, 1000, 1.05), sizes
+
+
+def many_drops(rng):
+    """100,000 items of size 1-1000 into 20 bins of capacity 1000: almost every item is dropped."""
+    return [1000] * 20, [rng.randint(1, 1000) for _ in range(100_000)]
+
+
+def wide(rng):
+    """100,000 bins of capacity 500-1500 and 200,000 items of size 1-1000: as much size as room."""
+    caps = [rng.randint(500, 1500) for _ in range(100_000)]
+    return caps, [rng.randint(1, 1000) for _ in range(200_000)]
+
+
+def medium_fit(rng):
+    """20,000 items of size 1-1000 into 200 unequal bins, with 5% slack: everything fits, and the
+    reference search still finishes (its ordering is quadratic)."""
+    sizes = [rng.randint(1, 1000) for _ in range(20_000)]
+    return fits_with_slack(rng, sizes, 200, 1.05), sizes
+
+
+def medium_drops(rng):
+    """2,000 items of size 1-1000 into 10 bins of capacity 1000."""
+    return [1000] * 10, [rng.randint(1, 1000) for _ in range(2_000)]
+
+
+def medium_tight(rng):
+    """5,000 items of size 1-1000 into 100 unequal bins whose total is within 0.1% of the total
+    size, either side: a long first-fit run ending in a hard tail."""
+    sizes = [rng.randint(1, 1000) for _ in range(5_000)]
+    total = sum(sizes)
+    target = total + rng.randint(-total // 1000, total // 1000)
+    return split_total(rng, target, 100, 70, 130, 1000), sizes
+
+
+def small(rng):
+    """A few bins and up to a dozen small items, in every mix of fit and drop: for checking
+    the tool against the reference on instances it finishes at once."""
+    bins = rng.randint(1, 4)
+    items = rng.randint(1, 12)
+    top = rng.choice([3, 10, 30])
+    sizes = [rng.randint(1, top) for _ in range(items)]
+    share = max(1, sum(sizes) // bins)
+    spread = rng.choice([0, share // 3, share])
+    caps = [max(1, share + rng.randint(-spread, spread // 2)) for _ in range(bins)]
+    return caps, sizes
+
+
+FAMILIES = {
+    f.__name__: f
+    for f in (hard_small, million_fit, many_drops, wide, medium_fit, medium_drops, medium_tight,
+              small)
+}
+
+
+def instance_text(caps, sizes):
+    return (f"{len(caps)}\n{' '.join(map(str, caps))}\n"
+            f"{len(sizes)}\n{' '.join(map(str, sizes))}\n")
+
+
+def generate(family, seed):
+    """(capacities, sizes) of instance `seed` of `family`."""
+    rng = random.Random(f"{family}/{seed}")
+    return FAMILIES[family](rng)
+
+
+def write_instance(family, seed, out_dir):
+    """Writes the instance to out_dir/<family>_<seed>.txt unless it is there already."""
+    path = Path(out_dir) / f"{family}_{seed}.txt"
+    if not path.exists():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        caps, sizes = generate(family, seed)
+        tmp = path.with_suffix(".tmp")
+        tmp.write_text(instance_text(caps, sizes))
+        os.replace(tmp, path)
+    return path
+
+
+def estimated_nodes(caps, sizes, probes=2000, seed=0):
+    """Knuth's estimate of the number of nodes the reference's first attempt can visit: the mean,
+    over random root-to-leaf walks, of the sum of the products of the branching factors along the
+    walk. An attempt that fails visits them all; one that succeeds stops somewhere before. The
+    estimate is unbiased but heavy-tailed trees make it err low."""
+    rng = random.Random(seed)
+    order = sorted(sizes, reverse=True)
+    total = 0.0
+    for _ in range(probes):
+        room = list(caps)
+        weight = nodes = 1.0
+        for s in order:
+            fits = [b for b, r in enumerate(room) if r >= s]
+            if not fits:
+                break
+            weight *= len(fits)
+            nodes += weight
+            room[rng.choice(fits)] -= s
+        total += nodes
+    return total / probes
+
+
+INDEX_HEADER = ("file\tseed\tbins\titems\ttotal_size\ttotal_capacity\tdropped"
+                "\tliteral_wall_seconds\tliteral_cpu_seconds\n")
+
+
+def hunt(args):
+    out = Path(args.dir)
+    out.mkdir(parents=True, exist_ok=True)
+    index = out / "index.tsv"
+    kept = index.read_text().splitlines()[1:] if index.exists() else []
+    tried = {int(line.split("\t")[1]) for line in kept}
+    # Every candidate tried, so that a rerun skips it; one that ran out of time is tried again
+    # when the limit is now higher.
+    log = out / "hunt_log.tsv"
+    if log.exists():
+        for line in log.read_text().splitlines():
+            seed, shown, verdict = line.split("\t")
+            if verdict.startswith("estimate"):
+                continue  # judged by estimate alone: judged again under the current bounds
+            if verdict != "timeout" or float(shown.lstrip(">")) >= args.timeout:
+                tried.add(int(seed))
+    seed = args.start_seed
+    while len(kept) < args.want and seed < args.start_seed + args.max_tries:
+        if seed in tried:
+            seed += 1
+            continue
+        caps, sizes = generate("hard_small", seed)
+        # A total size above the capacity makes the first attempt exhaust its tree, so the
+        # estimate predicts the time; otherwise the first placement found ends the attempt early.
+        estimate = estimated_nodes(caps, sizes, seed=seed)
+        exhaustive = sum(sizes) > sum(caps)
+        if exhaustive and not args.min_estimate <= estimate <= args.max_estimate:
+            with log.open("a") as f:
+                f.write(f"{seed}\t-\testimate {estimate:.1e}\n")
+            seed += 1
+            continue
+        name = f"hard_small_{seed}.txt"
+        path = out / name
+        path.write_text(instance_text(caps, sizes))
+        run = measure.run_once(Path(args.literal).parent / "run_measured", [args.literal, path],
+                               args.timeout)
+        if run.finished and run.status != 0:
+            sys.exit(f"{args.literal} failed on {path} with status {run.status}")
+        verdict = ("timeout" if not run.finished else
+                   "keep" if run.cpu >= args.min_seconds else "easy")
+        shown = f">{args.timeout:g}" if not run.finished else f"{run.cpu:.2f}"
+        print(f"seed {seed}: {len(caps)} bins, {len(sizes)} items, size {sum(sizes)} "
+              f"vs capacity {sum(caps)}, estimate {estimate:.1e} nodes: {shown} s CPU, {verdict}",
+              flush=True)
+        with log.open("a") as f:
+            f.write(f"{seed}\t{shown}\t{verdict}\n")
+        if verdict == "keep":
+            (out / f"hard_small_{seed}.expected").write_bytes(run.output)
+            dropped = run.output.split().count(b"-1")
+            kept.append(f"{name}\t{seed}\t{len(caps)}\t{len(sizes)}\t{sum(sizes)}\t"
+                        f"{sum(caps)}\t{dropped}\t{run.seconds:.2f}\t{run.cpu:.2f}")
+            index.write_text(INDEX_HEADER + "".join(line + "\n" for line in kept))
+        else:
+            path.unlink()
+        seed += 1
+    print(f"{len(kept)} instances in {out}")
+    return 0 if len(kept) >= args.want else 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("family", choices=sorted(FAMILIES) + ["hunt"])
+    parser.add_argument("--seed", type=int, default=1, help="first seed (default 1)")
+    parser.add_argument("--count", type=int, default=1, help="number of instances (default 1)")
+    parser.add_argument("--out", default=str(REPO / "build" / "bench-scratch"),
+                        help="output folder (default build/bench-scratch)")
+    parser.add_argument("--literal", default=str(REPO / "build" / "bench" / "bench" /
+                                                 "binpack_literal"),
+                        help="reference program for hunt (default build/bench/bench/binpack_literal)")
+    parser.add_argument("--timeout", type=float, default=100, help="hunt: CPU seconds (default 100)")
+    parser.add_argument("--min-seconds", type=float, default=2, help="hunt: least time kept")
+    parser.add_argument("--want", type=int, default=12, help="hunt: instances to keep")
+    parser.add_argument("--min-estimate", type=float, default=3e8,
+                        help="hunt: skip a candidate with more size than capacity whose estimated "
+                        "tree is smaller (default 3e8)")
+    parser.add_argument("--max-estimate", type=float, default=1e10,
+                        help="hunt: ... or larger (default 1e10)")
+    parser.add_argument("--start-seed", type=int, default=1, help="hunt: first seed")
+    parser.add_argument("--max-tries", type=int, default=200, help="hunt: seeds to try at most")
+    parser.add_argument("--dir", default=str(HARD_SMALL_DIR), help="hunt: where to keep them")
+    args = parser.parse_args()
+    measure.stop_on_sigterm()
+    if args.family == "hunt":
+        return hunt(args)
+    for seed in range(args.seed, args.seed + args.count):
+        print(write_instance(args.family, seed, args.out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
