@@ -171,7 +171,7 @@ def literal_run(args, path):
     run = measured([args.literal, str(path)], args.timeout)
     if run.finished and run.status != 0:
         return run.seconds, run.cpu, False, None, f" (exit status {run.status})"
-    return run.seconds, run.cpu, run.finished, run.output, ""
+    return run.seconds, run.cpu, run.finished, run.output if run.finished else None, ""
 
 
 def compare_table(args, files):
