@@ -13,7 +13,7 @@ namespace binpack {
 class CompletionOracle {
  public:
   static constexpr std::int32_t MAX_ITEMS = 64;
-  static constexpr std::int32_t MAX_ROOMS = 8;
+  static constexpr std::int32_t MAX_ROOMS = 32;
 
   enum class Verdict { fits, does_not_fit, unknown };
 
