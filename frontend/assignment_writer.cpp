@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -30,13 +31,15 @@ constexpr std::size_t LONGEST_NUMBER = 12;  // "-2147483648" and its space
 bool write_in_input_order(const PackingState& state, ByteSink& sink) {
   const std::size_t n = state.item_origin.size();
   // Inverting item_origin once keeps the output linear in N.
-  std::vector<std::int32_t> bin_of_input(n);
+  // Every entry is written before it is read, so none is cleared first.
+  const auto bin_of_input = std::make_unique_for_overwrite<std::int32_t[]>(n);
   for (std::size_t p = 0; p < n; ++p) {
     bin_of_input[static_cast<std::size_t>(state.item_origin[p])] = state.item_bin[p];
   }
   std::vector<char> chunk(CHUNK + LONGEST_NUMBER);
   char* out = chunk.data();
-  for (const std::int32_t bin : bin_of_input) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int32_t bin = bin_of_input[k];
     out = std::to_chars(out, out + LONGEST_NUMBER, bin).ptr;
     *out++ = ' ';
     if (static_cast<std::size_t>(out - chunk.data()) >= CHUNK) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -23,13 +24,12 @@ constexpr unsigned DIGIT_BITS = 11;
 
 // Stable sort of the element ids 0..n-1 by size, largest first, so equal sizes keep increasing
 // ids. `scratch` must hold n entries.
-void sort_ids_by_size_descending(const std::vector<std::int32_t>& size, std::vector<Index>& ids,
-                                 std::vector<Index>& scratch) {
+void sort_ids_by_size_descending(const std::vector<std::int32_t>& size, Index*& ids,
+                                 Index*& scratch) {
   const std::size_t n = size.size();
   for (std::size_t i = 0; i < n; ++i) ids[i] = static_cast<Index>(i);
   if (n < RADIX_FROM) {
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&](Index a, Index b) { return size[at(a)] > size[at(b)]; });
+    std::stable_sort(ids, ids + n, [&](Index a, Index b) { return size[at(a)] > size[at(b)]; });
     return;
   }
   // LSD radix on largest - size, with only as many digits as the largest size needs.
@@ -40,11 +40,11 @@ void sort_ids_by_size_descending(const std::vector<std::int32_t>& size, std::vec
   for (unsigned shift = 0; shift < 32 && (static_cast<std::uint32_t>(largest) >> shift) != 0;
        shift += DIGIT_BITS) {
     std::fill(count.begin(), count.end(), 0u);
-    for (const Index id : ids) ++count[(key(id) >> shift) & mask];
+    for (std::size_t i = 0; i < n; ++i) ++count[(key(ids[i]) >> shift) & mask];
     std::uint32_t total = 0;
     for (auto& c : count) total += std::exchange(c, total);
-    for (const Index id : ids) scratch[count[(key(id) >> shift) & mask]++] = id;
-    ids.swap(scratch);
+    for (std::size_t i = 0; i < n; ++i) scratch[count[(key(ids[i]) >> shift) & mask]++] = ids[i];
+    std::swap(ids, scratch);
   }
 }
 
@@ -52,13 +52,16 @@ bool order_or_throw(PackingState& state) {
   const std::size_t n = state.item_size.size();
   if (n <= 1) return true;
 
-  // Elements are the items as they stand now, named by their current position.
-  std::vector<Index> by_size(n);
-  std::vector<Index> scratch(n);
+  // Elements are the items as they stand now, named by their current position. Every scratch
+  // entry is written before it is read, so none is cleared first.
+  const auto buffer_a = std::make_unique_for_overwrite<Index[]>(n);
+  const auto buffer_b = std::make_unique_for_overwrite<Index[]>(n);
+  const auto element_at = std::make_unique_for_overwrite<Index[]>(n);
+  const auto position_of = std::make_unique_for_overwrite<Index[]>(n);
+  Index* by_size = buffer_a.get();
+  Index* scratch = buffer_b.get();
   sort_ids_by_size_descending(state.item_size, by_size, scratch);
 
-  std::vector<Index> element_at(n);
-  std::vector<Index> position_of(n);
   for (std::size_t p = 0; p < n; ++p) element_at[p] = position_of[p] = static_cast<Index>(p);
 
   // The sort takes the sizes group by group, largest first. While a group is taken, its members
@@ -72,7 +75,7 @@ bool order_or_throw(PackingState& state) {
     while (end < n && state.item_size[at(by_size[end])] == state.item_size[at(by_size[begin])]) {
       ++end;
     }
-    Index* positions = scratch.data();
+    Index* positions = scratch;
     const std::size_t members = end - begin;
     for (std::size_t k = 0; k < members; ++k) positions[k] = position_of[at(by_size[begin + k])];
     std::sort(positions, positions + members);
@@ -89,16 +92,14 @@ bool order_or_throw(PackingState& state) {
     begin = end;
   }
 
-  // Apply the permutation; the scratch arrays serve as the new columns.
-  std::vector<std::int32_t>& new_size = by_size;
-  std::vector<std::int32_t>& new_origin = scratch;
+  // Apply the permutation through the scratch arrays.
   for (std::size_t p = 0; p < n; ++p) {
     const std::size_t e = at(element_at[p]);
-    new_size[p] = state.item_size[e];
-    new_origin[p] = state.item_origin[e];
+    by_size[p] = state.item_size[e];
+    scratch[p] = state.item_origin[e];
   }
-  state.item_size.swap(new_size);
-  state.item_origin.swap(new_origin);
+  std::copy(by_size, by_size + n, state.item_size.begin());
+  std::copy(scratch, scratch + n, state.item_origin.begin());
   return true;
 }
 
