@@ -5,6 +5,8 @@
 #include <bit>
 #include <utility>
 
+#include "solver/subset_sums.h"
+
 namespace binpack {
 
 namespace {
@@ -100,13 +102,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
     const std::int32_t size = sizes_[std::countr_zero(rest)];
     if (size > high) continue;
     steps_left_ -= static_cast<std::int64_t>(words);
-    const std::size_t word_shift = static_cast<std::size_t>(size) / 64;
-    const unsigned bit_shift = static_cast<unsigned>(size) % 64;
-    for (std::size_t w = words; w-- > word_shift;) {
-      std::uint64_t moved = bits_[w - word_shift] << bit_shift;
-      if (bit_shift != 0 && w > word_shift) moved |= bits_[w - word_shift - 1] >> (64 - bit_shift);
-      bits_[w] |= moved;
-    }
+    or_shifted(bits_.data(), bits_.data(), words, size);
   }
   for (std::int64_t total = low; total <= high; ++total) {
     if ((bits_[static_cast<std::size_t>(total) / 64] >> (total % 64)) & 1) return true;

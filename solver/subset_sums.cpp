@@ -10,6 +10,18 @@ namespace {
 constexpr std::int32_t WIDEST_LIMIT = 1 << 16;
 }  // namespace
 
+void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
+                std::int32_t shift) {
+  const std::size_t word_shift = static_cast<std::size_t>(shift) / 64;
+  const unsigned bit_shift = static_cast<unsigned>(shift) % 64;
+  // From the top down, so that shifting a row into itself reads every word before writing it.
+  for (std::size_t w = words; w-- > word_shift;) {
+    std::uint64_t moved = from[w - word_shift] << bit_shift;
+    if (bit_shift != 0 && w > word_shift) moved |= from[w - word_shift - 1] >> (64 - bit_shift);
+    to[w] |= moved;
+  }
+}
+
 void SubsetSums::reset(std::int32_t limit, std::int32_t count) {
   enabled_ = limit <= WIDEST_LIMIT;
   limit_ = limit;
@@ -34,13 +46,7 @@ bool SubsetSums::add(std::int32_t depth, std::int32_t size) {
   std::uint64_t* to = &bits_[offset];
   std::copy(from, from + words_, to);
   if (size <= limit_) {
-    const std::size_t word_shift = static_cast<std::size_t>(size) / 64;
-    const unsigned bit_shift = static_cast<unsigned>(size) % 64;
-    for (std::size_t w = words_; w-- > word_shift;) {
-      std::uint64_t moved = from[w - word_shift] << bit_shift;
-      if (bit_shift != 0 && w > word_shift) moved |= from[w - word_shift - 1] >> (64 - bit_shift);
-      to[w] |= moved;
-    }
+    or_shifted(from, to, words_, size);
     // Totals above the limit are never asked for; clear them so rows stay canonical.
     const unsigned top_bits = static_cast<unsigned>(limit_) % 64 + 1;
     if (top_bits < 64) to[words_ - 1] &= (std::uint64_t{1} << top_bits) - 1;

@@ -9,6 +9,11 @@
 
 namespace binpack {
 
+// Sets in `to` every bit of `from` moved up by `shift` positions (bits beyond `words` words are
+// lost): adding an item of size `shift` to every reachable total. `from` may equal `to`.
+void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
+                std::int32_t shift);
+
 class SubsetSums {
  public:
   // Sets up for totals 0..limit over the suffixes of a prefix of `count` items. Rows exist only
