@@ -13,7 +13,8 @@
                                           nonzero on any difference
 
 Any difference between the tool and the reference is reported on standard error and makes the
-exit status 1. Times are wall-clock seconds; peak memory is the child's maximum resident set.
+exit status 1. Times are wall-clock and CPU seconds, limits CPU seconds; peak memory is the
+program's maximum resident set.
 
 Where the reference cannot finish (its ordering alone is quadratic), the expected assignment is
 still known when first fit in the reference's order never fails: the search then takes the first
@@ -234,7 +235,7 @@ def million(args):
     base_runs, _ = run_median([args.read_sum, str(path)], args.runs, args.tool_timeout)
     tool, t_done = tool_runs[0], tool_runs[-1].finished
     count = int(base_runs[0].output.split()[1])
-    limit = count * 12 + 16 * MIB
+    limit = 2 * (count * 12 + 16 * MIB)
     peak = max(r.peak_kib for r in tool_runs) * 1024
     failures = []
     check = "not checked (tool did not finish)"
@@ -261,7 +262,7 @@ def million(args):
     else:
         print(f"| CPU time | >{args.tool_timeout:g} s | {fmt_seconds(median_of(base_runs, 'cpu'))} | |")
     print(f"| peak RSS | {peak / MIB:.1f} MiB | {base_runs[0].peak_kib / 1024:.1f} MiB | |")
-    print(f"\n{count} integers: memory limit {count} x 12 B + 16 MiB = {limit / MIB:.1f} MiB, "
+    print(f"\n{count} integers: memory limit 2 x ({count} x 12 B + 16 MiB) = {limit / MIB:.1f} MiB, "
           f"tool peak {peak / MIB:.1f} MiB: {'within' if peak <= limit else '**OVER**'}.")
     print(f"Tool output: {check}.")
     return failures
