@@ -1,5 +1,7 @@
 #include "solver/pack_items.h"
 
+#include "solver/place_search.h"
+
 #include <cassert>
 #include <new>
 #include <utility>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "solver/packing_state.h"
-#include "solver/place_search.h"
+#include "solver/search_counters.h"
 
 namespace binpack {
 

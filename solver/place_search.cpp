@@ -284,9 +284,12 @@ bool node_fails(Probe& probe, std::int32_t depth) {
   const RemainingItems items = remaining(probe, depth);
   const RoomView view{probe.state.bin_room.data(), probe.state.bin_count, work.total_room,
                       work.rooms.largest()};
-  if (refuted(items, view) || (work.use_memo ? !cut_rooms(probe, depth, items)
-                                             : scarce_rooms_refute(probe, depth, items))) {
-    ++work.counters.bound_prunes;
+  if (refuted(items, view)) {
+    ++work.counters.refuted_by(Refuter::largest_and_total);
+    return true;
+  }
+  if (work.use_memo ? !cut_rooms(probe, depth, items) : scarce_rooms_refute(probe, depth, items)) {
+    ++work.counters.refuted_by(work.use_memo ? Refuter::reachable_fill : Refuter::scarce_rooms);
     return true;
   }
   if (work.use_memo && work.memo.contains(depth, work.key.data(), sorted_key_hash(probe))) {
@@ -294,7 +297,7 @@ bool node_fails(Probe& probe, std::int32_t depth) {
     return true;
   }
   if (work.use_memo && oracle_refutes(probe, depth)) {
-    ++work.counters.oracle_prunes;
+    ++work.counters.refuted_by(Refuter::completion_oracle);
     work.memo.insert(depth, work.key.data(), sorted_key_hash(probe));
     return true;
   }
@@ -349,7 +352,7 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
   const RoomView empty{work.capacity.data(), state.bin_count, work.capacity_total,
                        work.capacity_largest};
   if (refuted(remaining(probe, 0), empty)) {
-    ++work.counters.bound_prunes;
+    ++work.counters.refuted_by(Refuter::largest_and_total);
     return false;
   }
 
@@ -380,7 +383,10 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     }
     // Once the dominant child has failed, so has the node.
     const std::int32_t dominant = work.dominant_bin[at(depth)];
-    if (!failed && dominant >= 0 && dominant <= last_bin) failed = true;
+    if (!failed && dominant >= 0 && dominant <= last_bin) {
+      failed = true;
+      ++work.counters.dominance_cuts;
+    }
     // Two items of equal size at consecutive positions: in the smallest placement the second
     // never has a lower bin than the first, or exchanging them would give a smaller one.
     const std::int32_t size = state.item_size[at(depth)];
@@ -408,6 +414,9 @@ bool place_prefix(PackingState& state, SearchWorkspace& work, std::int32_t count
     }
     const bool impure = work.impure[at(depth)] != 0;
     --depth;
+    ++work.counters.backtracks;
+    work.counters.longest_unwind =
+        std::max<std::int64_t>(work.counters.longest_unwind, count - 1 - depth);
     if (impure) work.impure[at(depth)] = 1;
     last_bin = state.item_bin[at(depth)];
     unplace(state, work, depth);

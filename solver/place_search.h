@@ -11,21 +11,10 @@
 #include "solver/failure_memo.h"
 #include "solver/packing_state.h"
 #include "solver/room_tree.h"
+#include "solver/search_counters.h"
 #include "solver/subset_sums.h"
 
 namespace binpack {
-
-// Counters for benchmarks and debugging; they never steer the search.
-struct SearchCounters {
-  std::uint64_t attempts = 0;        // placement attempts, one more than the items dropped
-  std::uint64_t greedy_places = 0;   // items placed by first fit on top of the known placement
-  std::uint64_t exact_searches = 0;  // prefixes that needed the backtracking search
-  std::uint64_t nodes = 0;           // nodes the backtracking search entered
-  std::uint64_t bound_prunes = 0;    // nodes cut by a bound
-  std::uint64_t memo_prunes = 0;     // nodes cut because an equal node had failed
-  std::uint64_t oracle_prunes = 0;   // nodes cut by the completion oracle
-  std::uint64_t symmetry_skips = 0;  // bins skipped because a bin with equal room had failed
-};
 
 // Scratch of the search, sized once per run from the counts of the instance.
 struct SearchWorkspace {

@@ -1,0 +1,25 @@
+#include "solver/search_counters.h"
+
+namespace binpack {
+
+std::string_view refuter_name(Refuter refuter) {
+  switch (refuter) {
+    case Refuter::largest_and_total:
+      return "largest_and_total";
+    case Refuter::scarce_rooms:
+      return "scarce_rooms";
+    case Refuter::reachable_fill:
+      return "reachable_fill";
+    case Refuter::size_thresholds:
+      return "size_thresholds";
+    case Refuter::single_item_rooms:
+      return "single_item_rooms";
+    case Refuter::completion_oracle:
+      return "completion_oracle";
+    case Refuter::count:
+      break;
+  }
+  return "unknown";
+}
+
+}  // namespace binpack

@@ -1,0 +1,44 @@
+// What the placement search did, counted for benchmarks and tests. The counters never steer the
+// search.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace binpack {
+
+// The refuters of the search, cheapest first. Each proves that a node has no completion.
+enum class Refuter : std::uint8_t {
+  largest_and_total,  // largest item vs largest room, total size vs usable room
+  scarce_rooms,       // many bins: the few usable rooms gathered and tested in full
+  reachable_fill,     // every room cut to what the remaining items can fill exactly
+  size_thresholds,    // items of size t or more vs the places rooms have for them
+  single_item_rooms,  // rooms that take one item hold no more than a matching
+  completion_oracle,  // exact test for a few items in a few rooms
+  count,
+};
+
+inline constexpr std::size_t REFUTER_COUNT = static_cast<std::size_t>(Refuter::count);
+
+std::string_view refuter_name(Refuter refuter);
+
+struct SearchCounters {
+  std::uint64_t attempts = 0;        // placement attempts, one more than the items dropped
+  std::uint64_t greedy_places = 0;   // items placed by first fit on top of the known placement
+  std::uint64_t exact_searches = 0;  // prefixes that needed the backtracking search
+  std::uint64_t nodes = 0;           // nodes the backtracking search entered
+  std::uint64_t backtracks = 0;      // steps the backtracking search took back up one position
+  std::int64_t longest_unwind = 0;   // most positions one exact search backed up below its start
+  std::uint64_t memo_prunes = 0;     // nodes cut because an equivalent node had failed
+  std::uint64_t dominance_cuts = 0;  // nodes closed because their dominant child failed
+  std::uint64_t symmetry_skips = 0;  // bins skipped because a bin of equal worth had failed
+  std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
+
+  std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }
+  std::uint64_t refuted_by(Refuter refuter) const {
+    return refuted[static_cast<std::size_t>(refuter)];
+  }
+};
+
+}  // namespace binpack
