@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "solver/subset_sums.h"
@@ -28,7 +29,7 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
   steps_left_ = limit;
   out_of_steps_ = false;
   const Mask all = item_count == 64 ? ~Mask{0} : (Mask{1} << item_count) - 1;
-  room_count = std::min(room_count, MAX_ROOMS);
+  assert(item_count <= MAX_ITEMS && room_count <= MAX_ROOMS);
   std::array<std::int32_t, MAX_ROOMS> sorted{};
   std::copy_n(rooms, room_count, sorted.begin());
   // Insertion sort: at most MAX_ROOMS values.
@@ -95,6 +96,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
   const std::int64_t low = std::max<std::int64_t>(0, items_total - larger);
   const std::int64_t high = std::min<std::int64_t>(smaller, items_total);
   if (low > high) return false;
+  if (high > SubsetSums::DENSE_LIMIT) return two_rooms_fit_sparse(items, low, high);
   const std::size_t words = static_cast<std::size_t>(high) / 64 + 1;
   bits_.assign(words, 0);
   bits_[0] = 1;
@@ -106,6 +108,41 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
   }
   for (std::int64_t total = low; total <= high; ++total) {
     if ((bits_[static_cast<std::size_t>(total) / 64] >> (total % 64)) & 1) return true;
+  }
+  return false;
+}
+
+// The same with the reachable totals as a sorted list, whose length follows the number of
+// distinct totals rather than their magnitude. Each merge is paid for in steps.
+bool CompletionOracle::two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high) {
+  totals_.assign(1, 0);
+  for (Mask rest = items; rest != 0; rest &= rest - 1) {
+    const std::int32_t size = sizes_[std::countr_zero(rest)];
+    if (size > high) continue;
+    steps_left_ -= static_cast<std::int64_t>(totals_.size());
+    if (steps_left_ < 0) {
+      out_of_steps_ = true;
+      return false;
+    }
+    merged_.clear();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const std::size_t length = totals_.size();
+    while (i < length || j < length) {
+      std::int64_t next;
+      if (j == length || (i < length && totals_[i] <= totals_[j] + size)) {
+        next = totals_[i++];
+      } else {
+        next = totals_[j++] + size;
+        if (next > high) {
+          j = length;
+          continue;
+        }
+      }
+      if (next >= low) return true;
+      if (merged_.empty() || merged_.back() != next) merged_.push_back(next);
+    }
+    totals_.swap(merged_);
   }
   return false;
 }

@@ -29,6 +29,7 @@ class CompletionOracle {
   bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
   bool two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
                      std::int32_t smaller);
+  bool two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high);
   bool fill_room(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count,
                  std::int32_t from, Mask chosen, std::int64_t chosen_total, std::int64_t low,
                  std::int64_t high, std::int64_t left_total);
@@ -37,7 +38,9 @@ class CompletionOracle {
   std::int32_t item_count_ = 0;
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
-  std::vector<std::uint64_t> bits_;  // scratch for reachable totals
+  std::vector<std::uint64_t> bits_;   // scratch: reachable totals as bits, when they are small
+  std::vector<std::int64_t> totals_;  // scratch: reachable totals below the window, ascending
+  std::vector<std::int64_t> merged_;  // scratch: the next such list
 };
 
 }  // namespace binpack

@@ -2,19 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace binpack {
 
 namespace {
+
 constexpr std::size_t FIRST_SLOTS = 1 << 10;
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb33fe1a85ec3ULL;
+  x ^= x >> 33;
+  return x;
 }
 
-void FailureMemo::reset(std::size_t key_length) {
+}  // namespace
+
+std::uint64_t FailureMemo::canonical(const std::int32_t* rooms) {
+  std::copy(rooms, rooms + key_length_, key_.begin());
+  std::sort(key_.begin(), key_.end(), std::greater<>());
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
+  for (const std::int32_t room : key_) hash = mix(hash ^ static_cast<std::uint32_t>(room));
+  return hash;
+}
+
+bool FailureMemo::contains(std::int32_t depth, const std::int32_t* rooms) {
+  if (slots_.empty()) return false;
+  const std::uint64_t hash = canonical(rooms);
+  return contains(depth, key_.data(), hash);
+}
+
+void FailureMemo::insert(std::int32_t depth, const std::int32_t* rooms) {
+  const std::uint64_t hash = canonical(rooms);
+  insert(depth, key_.data(), hash);
+}
+
+void FailureMemo::reset(std::size_t key_length, std::size_t budget_bytes) {
   key_length_ = key_length;
+  key_.assign(key_length, 0);
   const std::size_t per_slot = sizeof(Slot) + key_length * sizeof(std::int32_t);
   // While the tables grow, the old ones (half the size) live beside the new ones.
   max_slots_ = FIRST_SLOTS;
-  while ((max_slots_ * 2 + max_slots_) * per_slot <= BUDGET_BYTES) max_slots_ *= 2;
+  while ((max_slots_ * 2 + max_slots_) * per_slot <= budget_bytes) max_slots_ *= 2;
   slots_.clear();
   keys_.clear();
   epoch_ = 1;

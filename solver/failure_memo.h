@@ -1,6 +1,7 @@
 // Remembers search nodes known to have no completion: a depth and the multiset of rooms at that
 // depth. A node equal to a remembered one fails as well, because the items still to be placed
-// depend only on the depth and bins with equal rooms are interchangeable.
+// depend only on the depth and bins with equal rooms are interchangeable. The memo puts the rooms
+// into its canonical order (non-increasing) and hashes them itself.
 #pragma once
 
 #include <cstddef>
@@ -11,18 +12,16 @@ namespace binpack {
 
 class FailureMemo {
  public:
-  // The memory all tables may take together; beyond it the memo forgets everything and starts
-  // over, so its footprint stays fixed whatever the instance.
-  static constexpr std::size_t BUDGET_BYTES = std::size_t{64} << 20;
-
-  // Prepares for keys of `key_length` rooms and forgets everything.
-  void reset(std::size_t key_length);
+  // Prepares for keys of `key_length` rooms and forgets everything. All tables together, counting
+  // the old ones while they grow, stay within `budget_bytes`: beyond it the memo forgets
+  // everything and starts over, so its footprint stays fixed whatever the instance.
+  void reset(std::size_t key_length, std::size_t budget_bytes);
   // Forgets everything in O(1). Needed whenever the items behind the remembered depths change.
   void clear();
 
-  // `key` holds key_length values, in a canonical order chosen by the caller.
-  bool contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
-  void insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
+  // `rooms` holds key_length values in any order.
+  bool contains(std::int32_t depth, const std::int32_t* rooms);
+  void insert(std::int32_t depth, const std::int32_t* rooms);
 
   std::size_t size() const { return used_; }
 
@@ -33,6 +32,10 @@ class FailureMemo {
     std::int32_t depth = 0;
   };
 
+  // Copies `rooms` into key_ in canonical order and returns its hash.
+  std::uint64_t canonical(const std::int32_t* rooms);
+  bool contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
+  void insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
   std::size_t find(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
   const std::int32_t* key_of(std::size_t slot) const { return &keys_[slot * key_length_]; }
   void grow();
@@ -43,6 +46,7 @@ class FailureMemo {
   std::vector<std::int32_t> keys_;  // key_length_ values per slot
   std::uint32_t epoch_ = 1;
   std::size_t used_ = 0;
+  std::vector<std::int32_t> key_;  // scratch: the key being looked up or inserted
 };
 
 }  // namespace binpack

@@ -1,10 +1,10 @@
 #include "solver/pack_items.h"
 
-#include "solver/place_search.h"
-
 #include <cassert>
 #include <new>
 #include <utility>
+
+#include "solver/placement_search.h"
 
 namespace binpack {
 
@@ -19,13 +19,13 @@ std::size_t at(std::int32_t i) {
 // every prefix. That prefix only grows from one attempt to the next, because a drop at position
 // f leaves positions 0..f-1 alone, and its lexicographically smallest placement carries over.
 // So each attempt extends the placement it inherited, instead of searching from scratch.
-void pack(PackingState& state, SearchWorkspace& work) {
+void pack(PackingState& state, PlacementSearch& search) {
   const std::int32_t total_items = state.item_count;
   std::int32_t placed = 0;  // positions 0..placed-1 hold the smallest placement of that prefix
   while (state.item_count > 0) {
-    ++work.counters.attempts;
+    ++search.counters().attempts;
     while (placed < state.item_count) {
-      if (place_first_fit(state, work, placed) || place_prefix(state, work, placed + 1)) {
+      if (search.place_first_fit(state, placed) || search.place_prefix(state, placed + 1)) {
         ++placed;
       } else {
         break;
@@ -40,23 +40,22 @@ void pack(PackingState& state, SearchWorkspace& work) {
     state.item_bin[at(last)] = NO_BIN;
     std::swap(state.item_size[at(last)], state.item_size[at(placed)]);
     std::swap(state.item_origin[at(last)], state.item_origin[at(placed)]);
-    items_changed_from(work, placed);
+    search.items_changed_from(state, placed);
   }
-  state.bin_room = work.capacity;
   state.item_count = total_items;
 }
 
 }  // namespace
 
 bool pack_items(PackingState& state, SearchCounters* counters) {
-  SearchWorkspace work;
   try {
-    start_search(state, work);
-    pack(state, work);
+    PlacementSearch search;
+    search.start(state);
+    pack(state, search);
+    if (counters != nullptr) *counters = search.counters();
   } catch (const std::bad_alloc&) {
     return false;  // the state is unusable; the caller rejects the run
   }
-  if (counters != nullptr) *counters = work.counters;
   return true;
 }
 

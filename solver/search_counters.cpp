@@ -10,6 +10,8 @@ std::string_view refuter_name(Refuter refuter) {
       return "scarce_rooms";
     case Refuter::reachable_fill:
       return "reachable_fill";
+    case Refuter::failure_memo:
+      return "failure_memo";
     case Refuter::size_thresholds:
       return "size_thresholds";
     case Refuter::single_item_rooms:

@@ -13,6 +13,7 @@ enum class Refuter : std::uint8_t {
   largest_and_total,  // largest item vs largest room, total size vs usable room
   scarce_rooms,       // many bins: the few usable rooms gathered and tested in full
   reachable_fill,     // every room cut to what the remaining items can fill exactly
+  failure_memo,       // an equivalent node at the same depth has failed
   size_thresholds,    // items of size t or more vs the places rooms have for them
   single_item_rooms,  // rooms that take one item hold no more than a matching
   completion_oracle,  // exact test for a few items in a few rooms
@@ -30,7 +31,6 @@ struct SearchCounters {
   std::uint64_t nodes = 0;           // nodes the backtracking search entered
   std::uint64_t backtracks = 0;      // steps the backtracking search took back up one position
   std::int64_t longest_unwind = 0;   // most positions one exact search backed up below its start
-  std::uint64_t memo_prunes = 0;     // nodes cut because an equivalent node had failed
   std::uint64_t dominance_cuts = 0;  // nodes closed because their dominant child failed
   std::uint64_t symmetry_skips = 0;  // bins skipped because a bin of equal worth had failed
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace binpack {
-
-namespace {
-// Tables wider than this cost more per node than the bound saves.
-constexpr std::int32_t WIDEST_LIMIT = 1 << 16;
-}  // namespace
 
 void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
                 std::int32_t shift) {
@@ -22,25 +18,37 @@ void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
   }
 }
 
-void SubsetSums::reset(std::int32_t limit, std::int32_t count) {
-  enabled_ = limit <= WIDEST_LIMIT;
+void SubsetSums::reset(std::int32_t limit, std::int32_t count, std::size_t budget_bytes) {
+  dense_ = limit <= DENSE_LIMIT;
   limit_ = limit;
   count_ = count;
   lowest_ = count;
-  words_ = static_cast<std::size_t>(limit) / 64 + 1;
-  if (!enabled_) return;
-  bits_.resize(words_);
-  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(words_), 0);
-  bits_[0] = 1;  // the empty subset
+  budget_bytes_ = budget_bytes;
+  if (dense_) {
+    words_ = static_cast<std::size_t>(limit) / 64 + 1;
+    if (bits_.size() < words_) bits_.resize(words_);
+    std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(words_), 0);
+    bits_[0] = 1;  // the empty subset
+  } else {
+    totals_.assign(1, 0);  // the empty subset
+    row_end_.assign(1, 1);
+  }
 }
 
 bool SubsetSums::add(std::int32_t depth, std::int32_t size) {
-  if (!enabled_ || depth != lowest_ - 1) return false;
-  const std::size_t offset = static_cast<std::size_t>(count_ - depth) * words_;
-  if (offset + words_ > BUDGET_WORDS / 2) return false;
+  if (depth != lowest_ - 1) return false;
+  if (!(dense_ ? add_dense(depth, size) : add_sparse(depth, size))) return false;
+  lowest_ = depth;
+  return true;
+}
+
+bool SubsetSums::add_dense(std::int32_t depth, std::int32_t size) {
+  const std::size_t offset = row_index(depth) * words_;
+  // Growing copies the table, so the table may take half the budget.
+  const std::size_t budget_words = budget_bytes_ / sizeof(std::uint64_t) / 2;
+  if (offset + words_ > budget_words) return false;
   if (bits_.size() < offset + words_) {
-    // Grow geometrically, but never past the budget: the copy briefly holds both.
-    bits_.resize(std::min(std::max(offset + words_, bits_.size() * 2), BUDGET_WORDS / 2));
+    bits_.resize(std::min(std::max(offset + words_, bits_.size() * 2), budget_words));
   }
   const std::uint64_t* from = &bits_[offset - words_];
   std::uint64_t* to = &bits_[offset];
@@ -51,13 +59,54 @@ bool SubsetSums::add(std::int32_t depth, std::int32_t size) {
     const unsigned top_bits = static_cast<unsigned>(limit_) % 64 + 1;
     if (top_bits < 64) to[words_ - 1] &= (std::uint64_t{1} << top_bits) - 1;
   }
-  lowest_ = depth;
+  return true;
+}
+
+bool SubsetSums::add_sparse([[maybe_unused]] std::int32_t depth, std::int32_t size) {
+  assert(row_end_.size() == row_index(depth));
+  const std::size_t begin = row_end_.size() < 2 ? 0 : row_end_[row_end_.size() - 2];
+  const std::size_t end = row_end_.back();
+  const std::size_t length = end - begin;
+  // The new row holds at most twice the old one; growing copies the table, so the table may
+  // take half the budget.
+  const std::size_t budget_totals = budget_bytes_ / sizeof(std::int32_t) / 2;
+  if (end + 2 * length > budget_totals) return false;
+  if (totals_.capacity() < end + 2 * length) {
+    totals_.reserve(std::min(std::max(end + 2 * length, totals_.capacity() * 2), budget_totals));
+  }
+  totals_.resize(end + 2 * length);
+  // Merge the old row with itself shifted by `size`, dropping repeats and totals over the limit.
+  const std::int32_t* old_row = totals_.data() + begin;
+  std::int32_t* out = totals_.data() + end;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const std::int64_t reach = std::int64_t{limit_} - size;  // old totals that stay within the limit
+  std::size_t shifted = 0;
+  while (shifted < length && old_row[shifted] <= reach) ++shifted;
+  while (i < length || j < shifted) {
+    std::int32_t next;
+    if (j == shifted || (i < length && old_row[i] <= old_row[j] + size)) {
+      next = old_row[i++];
+    } else {
+      next = old_row[j++] + size;
+    }
+    if (out == totals_.data() + end || out[-1] != next) *out++ = next;
+  }
+  totals_.resize(static_cast<std::size_t>(out - totals_.data()));
+  row_end_.push_back(totals_.size());
   return true;
 }
 
 std::int32_t SubsetSums::best_fill(std::int32_t depth, std::int32_t room) const {
+  assert(available(depth));
   room = std::min(room, limit_);
-  const std::uint64_t* bits = row(depth);
+  if (!dense_) {
+    const std::size_t row = row_index(depth);
+    const std::int32_t* first = totals_.data() + (row == 0 ? 0 : row_end_[row - 1]);
+    const std::int32_t* last = totals_.data() + row_end_[row];
+    return *(std::upper_bound(first, last, room) - 1);  // the row holds 0, which is <= room
+  }
+  const std::uint64_t* bits = &bits_[row_index(depth) * words_];
   std::size_t w = static_cast<std::size_t>(room) / 64;
   const unsigned top = static_cast<unsigned>(room) % 64;
   std::uint64_t word = bits[w] & (top == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << top) - 1);

@@ -2,8 +2,14 @@
 // more than the largest reachable total at or below r, so every room can be cut down to that
 // total without changing which placements exist: a sharper usable-room bound and memo keys
 // under which more nodes coincide.
+//
+// Rows are kept per depth, deepest first, each built from the one below it. Small totals are
+// kept as bit rows; large ones as sorted lists of the totals that occur, whose length follows the
+// number of distinct totals rather than their magnitude, so multiplying every value by a common
+// factor changes nothing but the numbers stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,30 +22,37 @@ void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
 
 class SubsetSums {
  public:
-  // Sets up for totals 0..limit over the suffixes of a prefix of `count` items. Rows exist only
-  // while the bit table stays within a fixed budget; `available` says whether depth d has one.
-  void reset(std::int32_t limit, std::int32_t count);
+  // Sets up for totals 0..limit over the suffixes of a prefix of `count` items, with no rows
+  // but the empty one at depth `count`. Rows take at most `budget_bytes`, counting growth.
+  void reset(std::int32_t limit, std::int32_t count, std::size_t budget_bytes);
   // Computes the row of depth d from the row of depth d+1; rows are added deepest first.
   // Returns false (and adds nothing) when the budget is spent.
   bool add(std::int32_t depth, std::int32_t size);
-  bool available(std::int32_t depth) const { return enabled_ && depth >= lowest_; }
-  // Largest total of a subset of the items at depth..count-1 that is at most `room`.
+  bool available(std::int32_t depth) const { return depth >= lowest_; }
+  std::int32_t lowest() const { return lowest_; }
+  // Pre: available(depth). Largest total of a subset of the items at depth..count-1 that is at
+  // most `room`.
   std::int32_t best_fill(std::int32_t depth, std::int32_t room) const;
 
-  // Rows take at most half of this, so growing them (old and new copy) stays within it: 32 MiB.
-  static constexpr std::size_t BUDGET_WORDS = std::size_t{1} << 22;
+  // Totals up to this are kept as bit rows.
+  static constexpr std::int32_t DENSE_LIMIT = 1 << 16;
 
  private:
-  const std::uint64_t* row(std::int32_t depth) const {
-    return &bits_[static_cast<std::size_t>(count_ - depth) * words_];
+  std::size_t row_index(std::int32_t depth) const {
+    return static_cast<std::size_t>(count_ - depth);
   }
+  bool add_dense(std::int32_t depth, std::int32_t size);
+  bool add_sparse(std::int32_t depth, std::int32_t size);
 
-  bool enabled_ = false;
+  bool dense_ = true;
   std::int32_t limit_ = 0;
   std::int32_t count_ = 0;
-  std::int32_t lowest_ = 0;          // rows exist for depths lowest_..count_
-  std::size_t words_ = 0;            // 64-bit words per row
-  std::vector<std::uint64_t> bits_;  // row of depth d at offset (count_ - d) * words_
+  std::int32_t lowest_ = 0;  // rows exist for depths lowest_..count_
+  std::size_t budget_bytes_ = 0;
+  std::size_t words_ = 0;             // dense: 64-bit words per row
+  std::vector<std::uint64_t> bits_;   // dense: row of depth d at (count_ - d) * words_
+  std::vector<std::int32_t> totals_;  // sparse: the rows' totals, ascending, deepest row first
+  std::vector<std::size_t> row_end_;  // sparse: row i is totals_[row_end_[i-1] .. row_end_[i])
 };
 
 }  // namespace binpack

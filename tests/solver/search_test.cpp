@@ -13,7 +13,7 @@
 #include "packed_state.h"
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
-#include "solver/place_search.h"
+#include "solver/placement_search.h"
 
 namespace binpack {
 namespace {
@@ -100,8 +100,8 @@ TEST(PackItems, FinalStateMatchesLiteralLoop) {
   }
 }
 
-// Drives place_first_fit and place_prefix the way the elimination loop does, over the positions
-// of the literally ordered `instance`, and holds every step to its contract:
+// Drives PlacementSearch's place_first_fit and place_prefix the way the elimination loop does, over
+// the positions of the literally ordered `instance`, and holds every step to its contract:
 // - first fit takes the lowest bin with room, or changes nothing when no bin has room;
 // - afterwards the prefix holds the lexicographically smallest placement, the one the literal
 //   search finds for the same prefix;
@@ -110,9 +110,15 @@ TEST(PackItems, FinalStateMatchesLiteralLoop) {
 void check_prefix_contracts(const Instance& instance) {
   PackingState state = oracle::state_of(instance);
   oracle::literal_order_by_size(state);
-  SearchWorkspace work;
-  start_search(state, work);
+  PlacementSearch search;
+  search.start(state);
   const Numbers capacity = state.bin_room;
+  const auto live_rooms = [&search, &state] {
+    Numbers room(state.bin_room.size());
+    for (std::int32_t b = 0; b < state.bin_count; ++b)
+      room[static_cast<std::size_t>(b)] = search.rooms().room(b);
+    return room;
+  };
 
   std::int32_t placed = 0;
   while (placed < state.item_count) {
@@ -126,20 +132,20 @@ void check_prefix_contracts(const Instance& instance) {
     const bool feasible = oracle::literal_place_from(want, 0);
 
     const Numbers bins_before(state.item_bin.begin(), state.item_bin.begin() + placed);
-    const Numbers room_before = state.bin_room;
+    const Numbers room_before = live_rooms();
     std::int32_t first_fit = NO_BIN;
     for (std::int32_t b = 0; b < state.bin_count && first_fit == NO_BIN; ++b) {
       if (room_before[static_cast<std::size_t>(b)] >= state.item_size[at]) first_fit = b;
     }
 
-    bool ok = place_first_fit(state, work, placed);
+    bool ok = search.place_first_fit(state, placed);
     ASSERT_EQ(ok, first_fit != NO_BIN);
     if (ok) {
       ASSERT_EQ(state.item_bin[at], first_fit);
     } else {
       ASSERT_EQ(Numbers(state.item_bin.begin(), state.item_bin.begin() + placed), bins_before);
-      ASSERT_EQ(state.bin_room, room_before);
-      ok = place_prefix(state, work, placed + 1);
+      ASSERT_EQ(live_rooms(), room_before);
+      ok = search.place_prefix(state, placed + 1);
     }
     ASSERT_EQ(ok, feasible);
 
@@ -151,15 +157,15 @@ void check_prefix_contracts(const Instance& instance) {
       for (std::size_t p = 0; p < static_cast<std::size_t>(placed); ++p) {
         room[static_cast<std::size_t>(state.item_bin[p])] -= state.item_size[p];
       }
-      ASSERT_EQ(state.bin_room, room);
+      ASSERT_EQ(live_rooms(), room);
     } else {
       ASSERT_EQ(Numbers(state.item_bin.begin(), state.item_bin.begin() + placed), bins_before);
-      ASSERT_EQ(state.bin_room, room_before);
+      ASSERT_EQ(live_rooms(), room_before);
       // Drop the item as the elimination loop does and carry on with the rest.
       const std::size_t last = static_cast<std::size_t>(--state.item_count);
       std::swap(state.item_size[last], state.item_size[at]);
       std::swap(state.item_origin[last], state.item_origin[at]);
-      items_changed_from(work, placed);
+      search.items_changed_from(state, placed);
     }
   }
 }

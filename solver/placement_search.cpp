@@ -1,0 +1,196 @@
+#include "solver/placement_search.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace binpack {
+
+namespace {
+
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+void PlacementSearch::start(const PackingState& state) {
+  rooms_.reset(state.bin_room);
+  usable_.reset(state.bin_count);
+  budget_ =
+      RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()));
+  memo_.reset(usable_.per_bin() ? at(state.bin_count) : 0, budget_.memo_bytes);
+  refuters_.start_run(state);
+  counters_ = SearchCounters{};
+  // The per-depth arrays grow when a search first reaches that deep: a run that first fit
+  // settles never touches them.
+  frames_.clear();
+  tried_worth_.clear();
+  items_.items_changed_from(0);
+}
+
+void PlacementSearch::place(PackingState& state, std::int32_t position, std::int32_t bin) {
+  state.item_bin[at(position)] = bin;
+  rooms_.take(bin, state.item_size[at(position)]);
+}
+
+void PlacementSearch::unplace(const PackingState& state, std::int32_t position) {
+  rooms_.give(state.item_bin[at(position)], state.item_size[at(position)]);
+}
+
+bool PlacementSearch::place_first_fit(PackingState& state, std::int32_t position) {
+  const std::int32_t bin = rooms_.first_fit(0, state.item_size[at(position)]);
+  if (bin < 0) return false;
+  place(state, position, bin);
+  ++counters_.greedy_places;
+  return true;
+}
+
+void PlacementSearch::items_changed_from(const PackingState& state, std::int32_t position) {
+  items_.items_changed_from(position);
+  if (usable_.per_bin()) memo_.clear();
+  refuters_.start_attempt(state);
+}
+
+// Debug check: the live rooms agree with the capacities and the placement of 0..placed-1.
+bool PlacementSearch::rooms_consistent(const PackingState& state, std::int32_t placed) const {
+  std::vector<std::int64_t> room(at(state.bin_count));
+  for (std::int32_t b = 0; b < state.bin_count; ++b) room[at(b)] = rooms_.capacity(b);
+  for (std::int32_t p = 0; p < placed; ++p) {
+    const std::int32_t b = state.item_bin[at(p)];
+    if (b < 0 || b >= state.bin_count) return false;
+    room[at(b)] -= state.item_size[at(p)];
+  }
+  std::int64_t total = 0;
+  for (std::int32_t b = 0; b < state.bin_count; ++b) {
+    if (room[at(b)] < 0 || room[at(b)] != rooms_.room(b)) return false;
+    total += room[at(b)];
+  }
+  for (std::int32_t b = 0; b < state.bin_count; ++b) {
+    if (state.bin_room[at(b)] != rooms_.capacity(b)) return false;  // the state keeps capacities
+  }
+  return total == rooms_.total();
+}
+
+void PlacementSearch::enter(std::int32_t depth) {
+  SearchFrame& frame = frames_[at(depth)];
+  frame.tried_begin = static_cast<std::int32_t>(tried_worth_.size());
+  frame.dominant_bin = -1;
+  frame.checked = false;
+  frame.impure = false;
+}
+
+// Runs the refuters on the node at `depth` and records its dominant bin.
+bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) {
+  ++counters_.nodes;
+  SearchFrame& frame = frames_[at(depth)];
+  frame.checked = true;
+  items_.fill(depth);
+  items_.reach(depth);
+  SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_);
+  const NodeRefuter* refuter = refuters_.refute(EVERY_NODE, node, counters_);
+  if (refuter != nullptr) {
+    if (refuter->worth_remembering() && node.usable().cut) memo_.insert(depth, node.usable().room);
+    return true;
+  }
+  frame.dominant_bin = node.usable().complete ? usable_.dominant_bin() : -1;
+  return false;
+}
+
+void PlacementSearch::remember_failure(const PackingState& state, std::int32_t depth) {
+  if (!usable_.per_bin()) return;
+  const NodeRooms& rooms = usable_.build(items_, depth, rooms_, state.item_size[at(depth)]);
+  memo_.insert(depth, rooms.room);
+}
+
+// The next bin after `after` worth trying for the item at `depth`, or -1: it must have room,
+// and no bin of equal worth may have failed at this node already.
+std::int32_t PlacementSearch::next_bin(const PackingState& state, std::int32_t depth,
+                                       std::int32_t after) {
+  const std::int32_t size = state.item_size[at(depth)];
+  const auto tried_first = tried_worth_.begin() + frames_[at(depth)].tried_begin;
+  for (std::int32_t bin = rooms_.first_fit(after + 1, size); bin >= 0;
+       bin = rooms_.first_fit(bin + 1, size)) {
+    const std::int32_t worth = items_.worth(depth, rooms_.room(bin));
+    if (std::find(tried_first, tried_worth_.end(), worth) == tried_worth_.end()) return bin;
+    ++counters_.symmetry_skips;
+  }
+  return -1;
+}
+
+bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
+  assert(count >= 1 && count <= state.item_count);
+  assert(rooms_consistent(state, count - 1));
+  ++counters_.exact_searches;
+  if (frames_.size() <= at(count)) frames_.resize(std::max(at(count) + 1, 2 * frames_.size()));
+  items_.begin_prefix(state, count, rooms_.empty().largest, budget_.sums_bytes);
+
+  // The whole prefix against the empty bins: most infeasible prefixes end here.
+  items_.fill(0);
+  SearchNode whole(items_, rooms_);
+  if (refuters_.refute(PREFIX_PROBE, whole, counters_) != nullptr) return false;
+
+  // Keep the known placement, in case this prefix turns out infeasible.
+  for (std::int32_t p = 0; p < count - 1; ++p) {
+    frames_[at(p)].saved_bin = state.item_bin[at(p)];
+    // Resume the exhaustive search where it stands on the known placement: everything before it
+    // in search order has already failed for the shorter prefix, hence for this one. Resumed
+    // frames have no record of tried rooms, which only means fewer skips, and their earlier
+    // bins were ruled out under the equal-size rule too, so their failures are not facts about
+    // their rooms alone.
+    frames_[at(p)].tried_begin = 0;
+    frames_[at(p)].checked = false;
+    frames_[at(p)].impure = true;
+  }
+  tried_worth_.clear();
+  std::int32_t depth = count - 1;
+  enter(depth);
+  std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
+  for (;;) {
+    SearchFrame& frame = frames_[at(depth)];
+    bool failed = !frame.checked && node_fails(state, depth);
+    // Once the dominant child has failed, so has the node.
+    if (!failed && frame.dominant_bin >= 0 && frame.dominant_bin <= last_bin) {
+      failed = true;
+      ++counters_.dominance_cuts;
+    }
+    // Two items of equal size at consecutive positions: in the smallest placement the second
+    // never has a lower bin than the first, or exchanging them would give a smaller one.
+    const std::int32_t size = state.item_size[at(depth)];
+    const std::int32_t floor_bin =
+        depth > 0 && state.item_size[at(depth) - 1] == size ? state.item_bin[at(depth) - 1] : 0;
+    const std::int32_t bin =
+        failed ? -1 : next_bin(state, depth, std::max(last_bin, floor_bin - 1));
+    if (bin >= 0) {
+      place(state, depth, bin);
+      if (++depth == count) break;
+      enter(depth);
+      last_bin = -1;
+      continue;
+    }
+
+    // Every bin failed at this node. Bins skipped by the equal-size rule make the failure a fact
+    // about this path, which the memo must not learn.
+    if (floor_bin > 0 && rooms_.first_fit(0, size) < floor_bin) frame.impure = true;
+    if (!failed && !frame.impure) remember_failure(state, depth);
+    tried_worth_.resize(at(frame.tried_begin));
+    if (depth == 0) {
+      // No placement of the prefix exists: put the known placement back.
+      for (std::int32_t p = 0; p < count - 1; ++p) place(state, p, frames_[at(p)].saved_bin);
+      assert(rooms_consistent(state, count - 1));
+      return false;
+    }
+    const bool impure = frame.impure;
+    --depth;
+    ++counters_.backtracks;
+    counters_.longest_unwind = std::max<std::int64_t>(counters_.longest_unwind, count - 1 - depth);
+    if (impure) frames_[at(depth)].impure = true;
+    last_bin = state.item_bin[at(depth)];
+    unplace(state, depth);
+    items_.reach(depth);
+    tried_worth_.push_back(items_.worth(depth, rooms_.room(last_bin)));
+  }
+  assert(rooms_consistent(state, count));
+  return true;
+}
+
+}  // namespace binpack

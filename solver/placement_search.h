@@ -1,0 +1,95 @@
+// The exact placement search. It yields the placement a depth-first search finds that takes
+// positions in order and tries bins in index order with no pruning, but cuts every subtree that
+// provably holds no complete placement.
+//
+// Where each part lives:
+//   placement_search.{h,cpp}   this class: the loop over an explicit stack of frames, and the
+//                              rules that choose the next bin (dominant bin, equal sizes, rooms of
+//                              equal worth tried once)
+//   search_frame.h             one frame per depth of that stack
+//   live_rooms.{h,cpp}         the rooms left while a search runs (the only copy), first fit
+//   room_tree.{h,cpp}          the max tree behind first fit
+//   item_facts.{h,cpp}         the items left below each depth: totals, extremes, sorted sizes,
+//                              what a room is worth to them
+//   subset_sums.{h,cpp}        reachable totals behind a room's worth
+//   usable_rooms.{h,cpp}       the rooms of a node that matter: cut to worth, or gathered
+//   search_node.h              what a refuter sees of a node
+//   refuter.h                  the refuter interface and the list; refuter_list.cpp its order
+//   refute_*.cpp               one refuter each: largest_and_total, usable_rooms (reachable fill,
+//                              scarce rooms), failure_memo, size_thresholds, single_item_rooms,
+//                              completion_oracle
+//   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
+//   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
+//   search_counters.{h,cpp}    what the search did, per refuter
+// pack_items.{h,cpp} drives this class in attempts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/failure_memo.h"
+#include "solver/item_facts.h"
+#include "solver/live_rooms.h"
+#include "solver/packing_state.h"
+#include "solver/refuter.h"
+#include "solver/run_budget.h"
+#include "solver/search_counters.h"
+#include "solver/search_frame.h"
+#include "solver/usable_rooms.h"
+
+namespace binpack {
+
+class PlacementSearch {
+ public:
+  PlacementSearch() : refuters_(memo_) {}
+  PlacementSearch(const PlacementSearch&) = delete;
+  PlacementSearch& operator=(const PlacementSearch&) = delete;
+
+  // Pre: state.bin_room holds the capacities. Prepares a run; this and the functions below may
+  // throw std::bad_alloc.
+  void start(const PackingState& state);
+
+  // Pre: positions 0..position-1 hold the lexicographically smallest placement of that prefix.
+  // Places the item at `position` into the lowest-numbered bin with room for it, which keeps
+  // the placement lexicographically smallest; returns false, changing nothing, if none has room.
+  bool place_first_fit(PackingState& state, std::int32_t position);
+
+  // Pre: positions 0..count-2 hold the lexicographically smallest placement of that prefix, and
+  // the item at count-1 fits in no bin on top of it.
+  // Post, true: positions 0..count-1 hold the lexicographically smallest placement of that
+  // prefix, the one the exhaustive search finds. False: no placement of the prefix exists, and
+  // the placement of positions 0..count-2 and the rooms are as before.
+  bool place_prefix(PackingState& state, std::int32_t count);
+
+  // Forgets what depends on the items at `position` and later; called after they change.
+  void items_changed_from(const PackingState& state, std::int32_t position);
+
+  const LiveRooms& rooms() const { return rooms_; }
+  const SearchCounters& counters() const { return counters_; }
+  SearchCounters& counters() { return counters_; }
+
+ private:
+  void place(PackingState& state, std::int32_t position, std::int32_t bin);
+  void unplace(const PackingState& state, std::int32_t position);
+  void enter(std::int32_t depth);
+  bool node_fails(const PackingState& state, std::int32_t depth);
+  void remember_failure(const PackingState& state, std::int32_t depth);
+  std::int32_t next_bin(const PackingState& state, std::int32_t depth, std::int32_t after);
+  bool rooms_consistent(const PackingState& state, std::int32_t placed) const;
+
+  // Per run: fixed once start() has run, apart from the rooms, which follow every placement, and
+  // the memo and counters, which follow the search.
+  LiveRooms rooms_;          // the rooms left; equal to the capacities minus the placed sizes
+  UsableRooms usable_;       // builds the rooms of a node that matter, sized for the bin count
+  FailureMemo memo_;         // failed nodes of the current attempt; cleared when items change
+  RefuterList refuters_;     // the bounds, cheapest first
+  RunBudget budget_;         // what the memo and the reachable totals may take
+  SearchCounters counters_;  // what the search did
+
+  // Per exact search (place_prefix): rebuilt for each prefix.
+  ItemFacts items_;                        // facts about the items below each depth
+  std::vector<SearchFrame> frames_;        // frames_[d]: the node at depth d, for d < count
+  std::vector<std::int32_t> tried_worth_;  // worths of rooms that failed, per open node
+};
+
+}  // namespace binpack

@@ -1,0 +1,36 @@
+#include "solver/refuter.h"
+
+namespace binpack {
+
+RefuterList::RefuterList(FailureMemo& memo) {
+  // Cheapest first: O(1) or a short scan, then a pass over the rooms, then a lookup, then tests
+  // over the few remaining items, then the exact test.
+  refuters_.push_back(make_largest_and_total_refuter());
+  refuters_.push_back(make_reachable_fill_refuter());
+  refuters_.push_back(make_scarce_rooms_refuter());
+  refuters_.push_back(make_failure_memo_refuter(memo));
+  refuters_.push_back(make_size_thresholds_refuter());
+  refuters_.push_back(make_single_item_rooms_refuter());
+  refuters_.push_back(make_completion_oracle_refuter());
+}
+
+void RefuterList::start_run(const PackingState& state) {
+  for (const auto& refuter : refuters_) refuter->start_run(state);
+}
+
+void RefuterList::start_attempt(const PackingState& state) {
+  for (const auto& refuter : refuters_) refuter->start_attempt(state);
+}
+
+const NodeRefuter* RefuterList::refute(Stage stage, SearchNode& node, SearchCounters& counters) {
+  for (const auto& refuter : refuters_) {
+    if ((refuter->stages() & stage) == 0) continue;
+    if (refuter->refutes(node)) {
+      ++counters.refuted_by(refuter->id());
+      return refuter.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace binpack

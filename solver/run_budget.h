@@ -1,0 +1,29 @@
+// The memory that the caches and tables of one run may take together, stated in one place. It
+// follows the counts of the instance, never its values: a small instance gets a small budget,
+// whatever the magnitudes of its capacities and sizes, and nothing grows past its share.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace binpack {
+
+struct RunBudget {
+  std::size_t memo_bytes = 0;  // the failure memo, counting the copy made while it grows
+  std::size_t sums_bytes = 0;  // the reachable-total rows of one exact search, counting growth
+
+  static constexpr std::size_t BASE_BYTES = std::size_t{4} << 20;
+  static constexpr std::size_t BYTES_PER_INTEGER = std::size_t{16} << 10;
+  static constexpr std::size_t MOST_BYTES = std::size_t{96} << 20;
+
+  // The whole budget: a base, plus a share per integer of the instance, up to a ceiling.
+  static RunBudget for_counts(std::int64_t bin_count, std::int64_t item_count) {
+    const std::size_t integers = static_cast<std::size_t>(bin_count + item_count);
+    const std::size_t total =
+        std::min(MOST_BYTES, BASE_BYTES + BYTES_PER_INTEGER * std::min(integers, MOST_BYTES));
+    return {total / 3 * 2, total / 3};
+  }
+};
+
+}  // namespace binpack

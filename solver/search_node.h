@@ -1,0 +1,59 @@
+// What a refuter sees of one node of the search: the items still to be placed (positions depth
+// to the end of the prefix) and the rooms left for them.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/item_facts.h"
+#include "solver/live_rooms.h"
+#include "solver/usable_rooms.h"
+
+namespace binpack {
+
+class SearchNode {
+ public:
+  // A node inside the search: the live rooms, usable rooms built on demand.
+  SearchNode(const ItemFacts& items, std::int32_t depth, const LiveRooms& live,
+             std::int32_t size_at_depth, UsableRooms& usable)
+      : items_(items),
+        depth_(depth),
+        rooms_(live.live()),
+        live_(&live),
+        size_(size_at_depth),
+        usable_(&usable) {}
+  // The whole prefix against empty bins: aggregates only, no usable rooms.
+  SearchNode(const ItemFacts& items, const LiveRooms& live)
+      : items_(items), depth_(0), rooms_(live.empty()) {}
+
+  std::int32_t depth() const { return depth_; }
+  std::int32_t items_left() const { return items_.items_left(depth_); }
+  std::int64_t item_total() const { return items_.total(depth_); }
+  std::int32_t largest() const { return items_.largest(depth_); }
+  std::int32_t smallest() const { return items_.smallest(depth_); }
+  // The remaining sizes in non-increasing order, or null when there are many of them.
+  const std::int32_t* sorted_sizes() const { return items_.sorted(depth_); }
+  // Every bin's room, with its total and largest.
+  const RoomView& rooms() const { return rooms_; }
+
+  // The rooms that can matter to the remaining items, gathered on first use. Incomplete when
+  // there are too many of them, or for a node with no live rooms.
+  const NodeRooms& usable() {
+    if (!built_) {
+      built_ = true;
+      if (usable_ != nullptr) usable_rooms_ = usable_->build(items_, depth_, *live_, size_);
+    }
+    return usable_rooms_;
+  }
+
+ private:
+  const ItemFacts& items_;
+  std::int32_t depth_;
+  RoomView rooms_;
+  const LiveRooms* live_ = nullptr;
+  std::int32_t size_ = 0;
+  UsableRooms* usable_ = nullptr;
+  bool built_ = false;
+  NodeRooms usable_rooms_;
+};
+
+}  // namespace binpack

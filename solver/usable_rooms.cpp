@@ -1,0 +1,51 @@
+#include "solver/usable_rooms.h"
+
+namespace binpack {
+
+void UsableRooms::reset(std::int32_t bin_count) {
+  per_bin_ = bin_count <= PER_BIN_MAX;
+  room_.assign(static_cast<std::size_t>(per_bin_ ? bin_count : GATHER_MAX), 0);
+  rooms_ = NodeRooms{};
+  dominant_ = -1;
+}
+
+const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
+                                    const LiveRooms& rooms, std::int32_t size) {
+  std::int32_t* room = room_.data();
+  std::int64_t total = 0;
+  dominant_ = -1;
+  rooms_ = NodeRooms{room, 0, 0, false, per_bin_};
+  if (per_bin_) {
+    const bool exact = items.reachable_known(depth);
+    for (std::int32_t b = 0; b < rooms.bin_count(); ++b) {
+      room[b] = items.worth(depth, rooms.room(b));
+      total += room[b];
+      // No set of remaining items fills this room better than the item at `depth` alone. Any
+      // placement can then swap that item with the room's contents, so the node has a completion
+      // only if the child that puts the item here has one.
+      if (dominant_ < 0 && exact && room[b] == size && rooms.room(b) >= size) dominant_ = b;
+    }
+    rooms_.count = rooms.bin_count();
+  } else {
+    const std::int32_t smallest = items.smallest(depth);
+    std::int32_t gathered = 0;
+    std::int32_t exact_fit = -1;
+    for (std::int32_t b = rooms.first_fit(0, smallest); b >= 0;
+         b = rooms.first_fit(b + 1, smallest)) {
+      // With many usable rooms none of the tests on them can bite: give up gathering.
+      if (gathered == GATHER_MAX) return rooms_;
+      // An item that fills a room exactly may as well go there: swapping it with whatever a
+      // placement puts in that room keeps the placement valid.
+      if (rooms.room(b) == size && exact_fit < 0) exact_fit = b;
+      room[gathered++] = rooms.room(b);
+      total += rooms.room(b);
+    }
+    dominant_ = exact_fit;
+    rooms_.count = gathered;
+  }
+  rooms_.total = total;
+  rooms_.complete = true;
+  return rooms_;
+}
+
+}  // namespace binpack

@@ -1,0 +1,46 @@
+// The rooms of a node that can matter to the items still to be placed. With up to PER_BIN_MAX
+// bins every bin's room is cut down to its worth, the largest total the remaining items can put
+// there; with more bins the rooms that can take the smallest remaining item are gathered through
+// the room tree instead, up to GATHER_MAX of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/item_facts.h"
+#include "solver/live_rooms.h"
+
+namespace binpack {
+
+struct NodeRooms {
+  const std::int32_t* room = nullptr;  // `count` rooms, each 0 or at least the smallest item
+  std::int32_t count = 0;
+  std::int64_t total = 0;  // sum of room[0 .. count-1]
+  bool complete = false;   // false: too many usable rooms were found and `room` is not filled
+  bool cut = false;        // true: one entry per bin, cut to exact worths (a failure-memo key)
+};
+
+class UsableRooms {
+ public:
+  static constexpr std::int32_t PER_BIN_MAX = 1024;
+  static constexpr std::int32_t GATHER_MAX = 1024;
+
+  void reset(std::int32_t bin_count);
+  bool per_bin() const { return per_bin_; }
+  // The largest number of rooms a NodeRooms may hold.
+  std::int32_t capacity() const { return static_cast<std::int32_t>(room_.size()); }
+
+  // Pre: facts are filled at `depth`. Post: dominant_bin() is the bin whose child decides the
+  // node (an item that alone fills a room as well as any subset can may as well go there), or -1.
+  const NodeRooms& build(const ItemFacts& items, std::int32_t depth, const LiveRooms& rooms,
+                         std::int32_t size);
+  std::int32_t dominant_bin() const { return dominant_; }
+
+ private:
+  bool per_bin_ = true;
+  std::vector<std::int32_t> room_;  // PER_BIN: one per bin; else up to GATHER_MAX gathered
+  NodeRooms rooms_;
+  std::int32_t dominant_ = -1;
+};
+
+}  // namespace binpack
