@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <numeric>
 #include <utility>
 
 #include "solver/subset_sums.h"
@@ -28,6 +29,8 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
   item_count_ = item_count;
   steps_left_ = limit;
   out_of_steps_ = false;
+  unit_ = 0;
+  for (std::int32_t i = 0; i < item_count; ++i) unit_ = std::gcd(unit_, sizes[i]);
   const Mask all = item_count == 64 ? ~Mask{0} : (Mask{1} << item_count) - 1;
   assert(item_count <= MAX_ITEMS && room_count <= MAX_ROOMS);
   std::array<std::int32_t, MAX_ROOMS> sorted{};
@@ -96,17 +99,21 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
   const std::int64_t low = std::max<std::int64_t>(0, items_total - larger);
   const std::int64_t high = std::min<std::int64_t>(smaller, items_total);
   if (low > high) return false;
-  if (high > SubsetSums::DENSE_LIMIT) return two_rooms_fit_sparse(items, low, high);
-  const std::size_t words = static_cast<std::size_t>(high) / 64 + 1;
+  // Totals are multiples of the sizes' common divisor: count them in that unit.
+  const std::int64_t unit_low = (low + unit_ - 1) / unit_;
+  const std::int64_t unit_high = high / unit_;
+  if (unit_low > unit_high) return false;
+  if (unit_high > SubsetSums::DENSE_LIMIT) return two_rooms_fit_sparse(items, low, high);
+  const std::size_t words = static_cast<std::size_t>(unit_high) / 64 + 1;
   bits_.assign(words, 0);
   bits_[0] = 1;
   for (Mask rest = items; rest != 0; rest &= rest - 1) {
     const std::int32_t size = sizes_[std::countr_zero(rest)];
     if (size > high) continue;
     steps_left_ -= static_cast<std::int64_t>(words);
-    or_shifted(bits_.data(), bits_.data(), words, size);
+    or_shifted(bits_.data(), bits_.data(), words, size / unit_);
   }
-  for (std::int64_t total = low; total <= high; ++total) {
+  for (std::int64_t total = unit_low; total <= unit_high; ++total) {
     if ((bits_[static_cast<std::size_t>(total) / 64] >> (total % 64)) & 1) return true;
   }
   return false;

@@ -36,6 +36,7 @@ class CompletionOracle {
 
   const std::int32_t* sizes_ = nullptr;
   std::int32_t item_count_ = 0;
+  std::int32_t unit_ = 1;  // the greatest common divisor of the sizes
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
   std::vector<std::uint64_t> bits_;   // scratch: reachable totals as bits, when they are small

@@ -8,7 +8,8 @@
 namespace binpack {
 
 void ItemFacts::begin_prefix(const PackingState& state, std::int32_t count,
-                             std::int32_t largest_room, std::size_t sums_bytes) {
+                             std::int32_t largest_room, std::int32_t size_unit,
+                             std::size_t sums_bytes) {
   assert(count >= 0 && count <= state.item_count);
   state_ = &state;
   count_ = count;
@@ -26,7 +27,7 @@ void ItemFacts::begin_prefix(const PackingState& state, std::int32_t count,
   if (sorted_.empty()) sorted_.assign(at(SORTED_MAX + 1) * SORTED_MAX, 0);
   largest_[at(count)] = 0;
   smallest_[at(count)] = std::numeric_limits<std::int32_t>::max();
-  sums_.reset(largest_room, count, sums_bytes);
+  sums_.reset(largest_room, count, size_unit, sums_bytes);
 }
 
 void ItemFacts::items_changed_from(std::int32_t position) {

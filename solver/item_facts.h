@@ -18,19 +18,22 @@ class ItemFacts {
 
   // Pre: the state's active items are fixed until the next items_changed_from.
   // Post: facts of the prefix 0..count-1 can be asked for; none are filled yet.
-  // Reachable totals go up to `largest_room` and take at most `sums_bytes`.
+  // Reachable totals go up to `largest_room`, in units of `size_unit`, which divides every size,
+  // and take at most `sums_bytes`.
   void begin_prefix(const PackingState& state, std::int32_t count, std::int32_t largest_room,
-                    std::size_t sums_bytes);
+                    std::int32_t size_unit, std::size_t sums_bytes);
   // Forgets what depends on the items at `position` and later.
   void items_changed_from(std::int32_t position);
 
   // Fills the facts of every depth from `depth` to the end of the prefix. O(1) when filled.
   void fill(std::int32_t depth);
-  // Pre: fill(depth). Extends the reachable totals down to `depth` where the budget allows. They
-  // are built only as deep as the search backs up, since shallow rows are the costly ones.
-  void reach(std::int32_t depth) {
-    while (sums_.lowest() > depth &&
-           sums_.add(sums_.lowest() - 1, state_->item_size[at(sums_.lowest() - 1)])) {
+  // Extends the reachable totals down to `depth` where the budget and `allowance` (see
+  // SubsetSums::add) allow. They are built only as deep as the search backs up, since shallow
+  // rows are the costly ones.
+  void reach(std::int32_t depth, std::size_t allowance) {
+    while (sums_.lowest() > depth) {
+      const std::int32_t d = sums_.lowest() - 1;
+      if (!sums_.add(d, state_->item_size[at(d)], allowance)) break;
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <numeric>
 
 namespace binpack {
 
@@ -18,6 +19,8 @@ void PlacementSearch::start(const PackingState& state) {
   usable_.reset(state.bin_count);
   budget_ =
       RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()));
+  size_unit_ = 0;
+  for (const std::int32_t size : state.item_size) size_unit_ = std::gcd(size_unit_, size);
   memo_.reset(usable_.per_bin() ? at(state.bin_count) : 0, budget_.memo_bytes);
   refuters_.start_run(state);
   counters_ = SearchCounters{};
@@ -79,13 +82,21 @@ void PlacementSearch::enter(std::int32_t depth) {
   frame.impure = false;
 }
 
+// Reachable totals kept as lists may cost a fixed amount per exact search plus a share per node
+// it has visited, so that a short search never pays for long lists.
+std::size_t PlacementSearch::sums_allowance() const {
+  constexpr std::size_t BASE = std::size_t{1} << 14;
+  constexpr std::size_t PER_NODE = 256;
+  return BASE + PER_NODE * static_cast<std::size_t>(counters_.nodes - nodes_before_);
+}
+
 // Runs the refuters on the node at `depth` and records its dominant bin.
 bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) {
   ++counters_.nodes;
   SearchFrame& frame = frames_[at(depth)];
   frame.checked = true;
   items_.fill(depth);
-  items_.reach(depth);
+  items_.reach(depth, sums_allowance());
   SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_);
   const NodeRefuter* refuter = refuters_.refute(EVERY_NODE, node, counters_);
   if (refuter != nullptr) {
@@ -121,8 +132,9 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   assert(count >= 1 && count <= state.item_count);
   assert(rooms_consistent(state, count - 1));
   ++counters_.exact_searches;
+  nodes_before_ = counters_.nodes;
   if (frames_.size() <= at(count)) frames_.resize(std::max(at(count) + 1, 2 * frames_.size()));
-  items_.begin_prefix(state, count, rooms_.empty().largest, budget_.sums_bytes);
+  items_.begin_prefix(state, count, rooms_.empty().largest, size_unit_, budget_.sums_bytes);
 
   // The whole prefix against the empty bins: most infeasible prefixes end here.
   items_.fill(0);
@@ -186,7 +198,7 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
     if (impure) frames_[at(depth)].impure = true;
     last_bin = state.item_bin[at(depth)];
     unplace(state, depth);
-    items_.reach(depth);
+    items_.reach(depth, sums_allowance());
     tried_worth_.push_back(items_.worth(depth, rooms_.room(last_bin)));
   }
   assert(rooms_consistent(state, count));

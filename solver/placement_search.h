@@ -75,21 +75,24 @@ class PlacementSearch {
   bool node_fails(const PackingState& state, std::int32_t depth);
   void remember_failure(const PackingState& state, std::int32_t depth);
   std::int32_t next_bin(const PackingState& state, std::int32_t depth, std::int32_t after);
+  std::size_t sums_allowance() const;
   bool rooms_consistent(const PackingState& state, std::int32_t placed) const;
 
   // Per run: fixed once start() has run, apart from the rooms, which follow every placement, and
   // the memo and counters, which follow the search.
-  LiveRooms rooms_;          // the rooms left; equal to the capacities minus the placed sizes
-  UsableRooms usable_;       // builds the rooms of a node that matter, sized for the bin count
-  FailureMemo memo_;         // failed nodes of the current attempt; cleared when items change
-  RefuterList refuters_;     // the bounds, cheapest first
-  RunBudget budget_;         // what the memo and the reachable totals may take
-  SearchCounters counters_;  // what the search did
+  LiveRooms rooms_;             // the rooms left; equal to the capacities minus the placed sizes
+  UsableRooms usable_;          // builds the rooms of a node that matter, sized for the bin count
+  FailureMemo memo_;            // failed nodes of the current attempt; cleared when items change
+  RefuterList refuters_;        // the bounds, cheapest first
+  RunBudget budget_;            // what the memo and the reachable totals may take
+  std::int32_t size_unit_ = 1;  // the greatest common divisor of all sizes
+  SearchCounters counters_;     // what the search did
 
   // Per exact search (place_prefix): rebuilt for each prefix.
   ItemFacts items_;                        // facts about the items below each depth
   std::vector<SearchFrame> frames_;        // frames_[d]: the node at depth d, for d < count
   std::vector<std::int32_t> tried_worth_;  // worths of rooms that failed, per open node
+  std::uint64_t nodes_before_ = 0;         // counters_.nodes when this exact search began
 };
 
 }  // namespace binpack

@@ -18,7 +18,11 @@ void or_shifted(const std::uint64_t* from, std::uint64_t* to, std::size_t words,
   }
 }
 
-void SubsetSums::reset(std::int32_t limit, std::int32_t count, std::size_t budget_bytes) {
+void SubsetSums::reset(std::int32_t limit, std::int32_t count, std::int32_t unit,
+                       std::size_t budget_bytes) {
+  assert(unit >= 1);
+  unit_ = unit;
+  limit = limit / unit;
   dense_ = limit <= DENSE_LIMIT;
   limit_ = limit;
   count_ = count;
@@ -32,12 +36,15 @@ void SubsetSums::reset(std::int32_t limit, std::int32_t count, std::size_t budge
   } else {
     totals_.assign(1, 0);  // the empty subset
     row_end_.assign(1, 1);
+    written_ = 0;
   }
 }
 
-bool SubsetSums::add(std::int32_t depth, std::int32_t size) {
+bool SubsetSums::add(std::int32_t depth, std::int32_t size, std::size_t allowance) {
   if (depth != lowest_ - 1) return false;
-  if (!(dense_ ? add_dense(depth, size) : add_sparse(depth, size))) return false;
+  assert(size % unit_ == 0);
+  size /= unit_;
+  if (!(dense_ ? add_dense(depth, size) : add_sparse(depth, size, allowance))) return false;
   lowest_ = depth;
   return true;
 }
@@ -62,7 +69,8 @@ bool SubsetSums::add_dense(std::int32_t depth, std::int32_t size) {
   return true;
 }
 
-bool SubsetSums::add_sparse([[maybe_unused]] std::int32_t depth, std::int32_t size) {
+bool SubsetSums::add_sparse([[maybe_unused]] std::int32_t depth, std::int32_t size,
+                            std::size_t allowance) {
   assert(row_end_.size() == row_index(depth));
   const std::size_t begin = row_end_.size() < 2 ? 0 : row_end_[row_end_.size() - 2];
   const std::size_t end = row_end_.back();
@@ -70,7 +78,8 @@ bool SubsetSums::add_sparse([[maybe_unused]] std::int32_t depth, std::int32_t si
   // The new row holds at most twice the old one; growing copies the table, so the table may
   // take half the budget.
   const std::size_t budget_totals = budget_bytes_ / sizeof(std::int32_t) / 2;
-  if (end + 2 * length > budget_totals) return false;
+  if (end + 2 * length > budget_totals || written_ + 2 * length > allowance) return false;
+  written_ += 2 * length;
   if (totals_.capacity() < end + 2 * length) {
     totals_.reserve(std::min(std::max(end + 2 * length, totals_.capacity() * 2), budget_totals));
   }
@@ -99,19 +108,20 @@ bool SubsetSums::add_sparse([[maybe_unused]] std::int32_t depth, std::int32_t si
 
 std::int32_t SubsetSums::best_fill(std::int32_t depth, std::int32_t room) const {
   assert(available(depth));
-  room = std::min(room, limit_);
+  room = std::min(room / unit_, limit_);
   if (!dense_) {
     const std::size_t row = row_index(depth);
     const std::int32_t* first = totals_.data() + (row == 0 ? 0 : row_end_[row - 1]);
     const std::int32_t* last = totals_.data() + row_end_[row];
-    return *(std::upper_bound(first, last, room) - 1);  // the row holds 0, which is <= room
+    return unit_ * *(std::upper_bound(first, last, room) - 1);  // the row holds 0, <= room
   }
   const std::uint64_t* bits = &bits_[row_index(depth) * words_];
   std::size_t w = static_cast<std::size_t>(room) / 64;
   const unsigned top = static_cast<unsigned>(room) % 64;
   std::uint64_t word = bits[w] & (top == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << top) - 1);
   while (word == 0) word = bits[--w];  // bit 0 is always set, so this stops
-  return static_cast<std::int32_t>(w * 64 + 63 - static_cast<std::size_t>(std::countl_zero(word)));
+  return unit_ *
+         static_cast<std::int32_t>(w * 64 + 63 - static_cast<std::size_t>(std::countl_zero(word)));
 }
 
 }  // namespace binpack
