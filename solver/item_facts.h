@@ -44,6 +44,8 @@ class ItemFacts {
   }
   std::int32_t largest(std::int32_t depth) const { return largest_[at(depth)]; }
   std::int32_t smallest(std::int32_t depth) const { return smallest_[at(depth)]; }
+  // The sizes at depth..count-1 in search order.
+  const std::int32_t* sizes(std::int32_t depth) const { return &state_->item_size[at(depth)]; }
   // The sizes at depth..count-1 in non-increasing order, or null when more than SORTED_MAX.
   const std::int32_t* sorted(std::int32_t depth) const {
     return items_left(depth) <= SORTED_MAX ? sorted_row(depth) : nullptr;

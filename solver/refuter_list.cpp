@@ -11,6 +11,7 @@ RefuterList::RefuterList(FailureMemo& memo) {
   refuters_.push_back(make_failure_memo_refuter(memo));
   refuters_.push_back(make_size_thresholds_refuter());
   refuters_.push_back(make_single_item_rooms_refuter());
+  refuters_.push_back(make_dual_feasible_refuter());
   refuters_.push_back(make_completion_oracle_refuter());
 }
 

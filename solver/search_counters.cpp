@@ -16,6 +16,8 @@ std::string_view refuter_name(Refuter refuter) {
       return "size_thresholds";
     case Refuter::single_item_rooms:
       return "single_item_rooms";
+    case Refuter::dual_feasible:
+      return "dual_feasible";
     case Refuter::completion_oracle:
       return "completion_oracle";
     case Refuter::count:

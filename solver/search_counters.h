@@ -16,6 +16,7 @@ enum class Refuter : std::uint8_t {
   failure_memo,       // an equivalent node at the same depth has failed
   size_thresholds,    // items of size t or more vs the places rooms have for them
   single_item_rooms,  // rooms that take one item hold no more than a matching
+  dual_feasible,      // sizes and rooms weighed by superadditive functions
   completion_oracle,  // exact test for a few items in a few rooms
   count,
 };

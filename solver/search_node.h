@@ -23,15 +23,19 @@ class SearchNode {
         usable_(&usable) {}
   // The whole prefix against empty bins: aggregates only, no usable rooms.
   SearchNode(const ItemFacts& items, const LiveRooms& live)
-      : items_(items), depth_(0), rooms_(live.empty()) {}
+      : items_(items), depth_(0), rooms_(live.empty()), whole_prefix_(true) {}
 
   std::int32_t depth() const { return depth_; }
+  // Whether this is the whole prefix against the empty bins rather than a node of the search.
+  bool whole_prefix() const { return whole_prefix_; }
   std::int32_t items_left() const { return items_.items_left(depth_); }
   std::int64_t item_total() const { return items_.total(depth_); }
   std::int32_t largest() const { return items_.largest(depth_); }
   std::int32_t smallest() const { return items_.smallest(depth_); }
   // The remaining sizes in non-increasing order, or null when there are many of them.
   const std::int32_t* sorted_sizes() const { return items_.sorted(depth_); }
+  // The remaining sizes in search order.
+  const std::int32_t* sizes() const { return items_.sizes(depth_); }
   // Every bin's room, with its total and largest.
   const RoomView& rooms() const { return rooms_; }
 
@@ -52,6 +56,7 @@ class SearchNode {
   const LiveRooms* live_ = nullptr;
   std::int32_t size_ = 0;
   UsableRooms* usable_ = nullptr;
+  bool whole_prefix_ = false;
   bool built_ = false;
   NodeRooms usable_rooms_;
 };

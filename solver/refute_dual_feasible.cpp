@@ -1,0 +1,147 @@
+// Dual feasible functions: for a nondecreasing f that is superadditive on [0, C] (f(a) + f(b) <=
+// f(a + b) whenever a + b <= C), the items a room r <= C holds weigh at most f(r) in total, so
+// sum f(size) > sum f(room) proves that the items do not fit. Two families, in integers:
+//   - f(x) = C above C - l, x from l to C - l, 0 below l, for 1 <= l <= C / 2: large items count
+//     as a whole room, small ones as nothing (the bound of Martello and Toth, rooms of any size);
+//   - f(x) = k x where C divides (k + 1) x, else floor((k + 1) x / C) C, for k = 1 .. 4 (Fekete
+//     and Schepers): sizes rounded down to multiples of C / (k + 1).
+// C is the largest room. Run once per exact search on the whole prefix, and at nodes with few
+// items and rooms.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "solver/refuter.h"
+
+namespace binpack {
+
+namespace {
+
+// At most this many rooms are sorted at a node.
+constexpr std::int32_t NODE_ROOMS_MAX = 256;
+// At most this many thresholds l are tried at a node; all distinct sizes at the prefix probe.
+constexpr std::int32_t NODE_THRESHOLDS = 16;
+constexpr std::int64_t ROUNDING_KS = 4;
+
+// Values in non-increasing order with their running sums, for sums over ranges of values.
+struct SortedValues {
+  const std::int32_t* value = nullptr;
+  std::int32_t count = 0;
+  const std::int64_t* sum = nullptr;  // sum[i]: value[0] + ... + value[i-1]
+
+  // How many values are greater than x.
+  std::int32_t above(std::int64_t x) const {
+    return static_cast<std::int32_t>(
+        std::lower_bound(value, value + count, x, std::greater<std::int64_t>()) - value);
+  }
+  // Sum of f_l over the values, with C the largest room.
+  std::int64_t weight(std::int64_t capacity, std::int64_t l) const {
+    const std::int32_t whole = above(capacity - l);  // counted as a whole room
+    const std::int32_t kept = above(l - 1);          // counted at their size, past the whole ones
+    return capacity * whole + (sum[kept] - sum[whole]);
+  }
+};
+
+std::int64_t rounded(std::int64_t x, std::int64_t capacity, std::int64_t k) {
+  const std::int64_t scaled = (k + 1) * x;
+  return scaled % capacity == 0 ? k * x : scaled / capacity * capacity;
+}
+
+class DualFeasible final : public NodeRefuter {
+ public:
+  Refuter id() const override { return Refuter::dual_feasible; }
+  unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE; }
+
+  void start_run(const PackingState& state) override {
+    rooms_.assign(static_cast<std::size_t>(state.bin_count), 0);
+    room_sums_.assign(static_cast<std::size_t>(state.bin_count) + 1, 0);
+  }
+
+  bool refutes(SearchNode& node) override {
+    const std::int32_t item_count = node.items_left();
+    if (item_count == 0) return false;
+    const bool probe = node.whole_prefix();
+    const std::int32_t* sizes = node.sorted_sizes();
+    if (sizes == nullptr) {
+      if (!probe) return false;
+      // The whole prefix: sort a copy of its sizes.
+      sizes_.assign(node.sizes(), node.sizes() + item_count);
+      std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
+      sizes = sizes_.data();
+    }
+    // The rooms: cut to their worth where a node has them, else as they stand.
+    std::int32_t room_count = 0;
+    const NodeRooms& usable = probe ? NodeRooms{} : node.usable();
+    if (usable.complete) {
+      if (usable.count > NODE_ROOMS_MAX) return false;
+      for (std::int32_t r = 0; r < usable.count; ++r) {
+        if (usable.room[r] > 0) rooms_[static_cast<std::size_t>(room_count++)] = usable.room[r];
+      }
+    } else {
+      const RoomView& view = node.rooms();
+      if (!probe && view.bin_count > NODE_ROOMS_MAX) return false;
+      for (std::int32_t b = 0; b < view.bin_count; ++b) {
+        if (view.room[b] >= node.smallest()) {
+          rooms_[static_cast<std::size_t>(room_count++)] = view.room[b];
+        }
+      }
+    }
+    if (room_count == 0) return true;
+    std::sort(rooms_.begin(), rooms_.begin() + room_count, std::greater<>());
+    const std::int64_t capacity = rooms_[0];
+    if (sizes[0] > capacity) return true;
+
+    item_sums_.resize(static_cast<std::size_t>(item_count) + 1);
+    item_sums_[0] = 0;
+    for (std::int32_t i = 0; i < item_count; ++i) {
+      item_sums_[static_cast<std::size_t>(i) + 1] =
+          item_sums_[static_cast<std::size_t>(i)] + sizes[i];
+    }
+    room_sums_[0] = 0;
+    for (std::int32_t r = 0; r < room_count; ++r) {
+      room_sums_[static_cast<std::size_t>(r) + 1] =
+          room_sums_[static_cast<std::size_t>(r)] + rooms_[static_cast<std::size_t>(r)];
+    }
+    const SortedValues items{sizes, item_count, item_sums_.data()};
+    const SortedValues rooms{rooms_.data(), room_count, room_sums_.data()};
+
+    // Thresholds: the distinct sizes up to C / 2, largest first.
+    std::int32_t tried = 0;
+    for (std::int32_t i = items.above(capacity / 2); i < item_count; ++i) {
+      if (i > 0 && sizes[i] == sizes[i - 1]) continue;
+      if (!probe && ++tried > NODE_THRESHOLDS) break;
+      if (items.weight(capacity, sizes[i]) > rooms.weight(capacity, sizes[i])) return true;
+    }
+
+    // Rounding, where the weights cannot overflow.
+    if (static_cast<double>(item_count + room_count) * (ROUNDING_KS + 1) *
+            static_cast<double>(capacity) >
+        4e18) {
+      return false;
+    }
+    for (std::int64_t k = 1; k <= ROUNDING_KS; ++k) {
+      std::int64_t item_weight = 0;
+      for (std::int32_t i = 0; i < item_count; ++i) item_weight += rounded(sizes[i], capacity, k);
+      std::int64_t room_weight = 0;
+      for (std::int32_t r = 0; r < room_count; ++r) {
+        room_weight += rounded(rooms_[static_cast<std::size_t>(r)], capacity, k);
+      }
+      if (item_weight > room_weight) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::int32_t> sizes_;      // scratch: the prefix's sizes, sorted
+  std::vector<std::int64_t> item_sums_;  // scratch: running sums of the sorted sizes
+  std::vector<std::int32_t> rooms_;      // scratch: the rooms, sorted
+  std::vector<std::int64_t> room_sums_;  // scratch: their running sums
+};
+
+}  // namespace
+
+std::unique_ptr<NodeRefuter> make_dual_feasible_refuter() {
+  return std::make_unique<DualFeasible>();
+}
+
+}  // namespace binpack
