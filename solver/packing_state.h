@@ -13,7 +13,8 @@ inline constexpr std::int32_t NO_BIN = -1;
 struct PackingState {
   // Number of bins, >= 1 and equal to bin_room.size() once an instance has been read.
   std::int32_t bin_count = 0;
-  // Room left per bin; equals the bin's capacity (>= 1) whenever no search is running.
+  // Capacity of each bin (>= 1); the search keeps the rooms left in a copy of its own, so this
+  // holds the capacities whenever the state is seen outside the search.
   std::vector<std::int32_t> bin_room;
   // Active positions are 0 .. item_count-1; equals N = item_size.size() outside pack_items.
   std::int32_t item_count = 0;

@@ -15,9 +15,9 @@
 //   usable_rooms.{h,cpp}       the rooms of a node that matter: cut to worth, or gathered
 //   search_node.h              what a refuter sees of a node
 //   refuter.h                  the refuter interface and the list; refuter_list.cpp its order
-//   refute_*.cpp               one refuter each: largest_and_total, usable_rooms (reachable fill,
-//                              scarce rooms), failure_memo, size_thresholds, single_item_rooms,
-//                              completion_oracle
+//   refute_*.cpp               one refuter each, cheapest first: largest_and_total,
+//                              reachable_fill, scarce_rooms, failure_memo, size_thresholds,
+//                              single_item_rooms, dual_feasible, completion_oracle
 //   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
 //   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
 //   search_counters.{h,cpp}    what the search did, per refuter

@@ -1,22 +1,10 @@
-// The total size against the rooms that can matter. With few bins every room counts only what
-// the remaining items can fill of it exactly; with many bins the usable rooms are gathered, and a
-// room of r also takes no more than r / smallest items.
+// With many bins, the few rooms that can take the smallest remaining item are gathered: their
+// total must reach the total size, and a room of r takes no more than r / smallest items.
 #include "solver/refuter.h"
 
 namespace binpack {
 
 namespace {
-
-class ReachableFill final : public NodeRefuter {
- public:
-  Refuter id() const override { return Refuter::reachable_fill; }
-  unsigned stages() const override { return EVERY_NODE; }
-
-  bool refutes(SearchNode& node) override {
-    const NodeRooms& rooms = node.usable();
-    return rooms.complete && rooms.cut && node.item_total() > rooms.total;
-  }
-};
 
 class ScarceRooms final : public NodeRefuter {
  public:
@@ -34,10 +22,6 @@ class ScarceRooms final : public NodeRefuter {
 };
 
 }  // namespace
-
-std::unique_ptr<NodeRefuter> make_reachable_fill_refuter() {
-  return std::make_unique<ReachableFill>();
-}
 
 std::unique_ptr<NodeRefuter> make_scarce_rooms_refuter() {
   return std::make_unique<ScarceRooms>();

@@ -1,0 +1,140 @@
+// The refuters against the literal reference, each on a family of instances built to make it
+// fire: the family must show the refuter closing nodes (or it tests nothing), and every answer
+// must match the reference byte for byte. The failure memo and the size thresholds are left to
+// the wider differential test: on instances small enough for the reference, the prefix probe and
+// the completion oracle settle every node they would see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/assignment_writer.h"
+#include "oracle/literal_search.h"
+#include "solver/order_by_size.h"
+#include "solver/pack_items.h"
+#include "solver/search_counters.h"
+
+namespace binpack {
+namespace {
+
+using oracle::Instance;
+using Random = std::mt19937_64;
+
+std::int32_t uniform(Random& random, std::int32_t low, std::int32_t high) {
+  return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+}
+
+// An item larger than every bin, among ordinary ones.
+Instance oversized_item(Random& random) {
+  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(uniform(random, 1, 3)), 10), {}};
+  for (int i = uniform(random, 3, 8); i > 0; --i) in.size.push_back(uniform(random, 1, 6));
+  in.size.push_back(uniform(random, 11, 15));
+  return in;
+}
+
+// Sizes that are multiples of 4 against rooms that are not: every bin wastes at least its
+// remainder, so totals that look fine cannot be packed.
+Instance forced_waste(Random& random) {
+  Instance in;
+  for (int b = uniform(random, 2, 3); b > 0; --b)
+    in.capacity.push_back(4 * uniform(random, 2, 4) + 2);
+  for (int i = uniform(random, 6, 9); i > 0; --i) in.size.push_back(4 * uniform(random, 1, 3));
+  return in;
+}
+
+// Over a thousand bins too small for anything, and a few that matter.
+Instance few_usable_among_many(Random& random) {
+  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(uniform(random, 1100, 1200)), 1),
+              {}};
+  for (int k = uniform(random, 2, 3); k > 0; --k) {
+    in.capacity[static_cast<std::size_t>(uniform(random, 0, 1099))] = uniform(random, 8, 12);
+  }
+  for (int i = uniform(random, 5, 8); i > 0; --i) in.size.push_back(uniform(random, 2, 6));
+  return in;
+}
+
+// Rooms between one and two times the items: each takes at most one of them.
+Instance one_item_rooms(Random& random) {
+  Instance in;
+  for (int b = uniform(random, 3, 5); b > 0; --b) in.capacity.push_back(uniform(random, 6, 11));
+  for (int i = uniform(random, 4, 7); i > 0; --i) in.size.push_back(uniform(random, 6, 9));
+  for (int i = uniform(random, 0, 2); i > 0; --i) in.size.push_back(uniform(random, 2, 3));
+  return in;
+}
+
+// Sizes around a third of the bin and a bit more: the bound of Martello and Toth and the
+// rounding to thirds see the shortage before totals do.
+Instance thirds(Random& random) {
+  const std::int32_t c = 3 * uniform(random, 5, 9);
+  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(uniform(random, 2, 3)), c), {}};
+  for (int i = uniform(random, 5, 9); i > 0; --i) in.size.push_back(c / 3 + uniform(random, 0, 2));
+  for (int i = uniform(random, 0, 2); i > 0; --i) in.size.push_back(c / 2 + uniform(random, 1, 2));
+  return in;
+}
+
+// Bins cut into pieces that fill them exactly, one piece a little larger: tight enough that
+// only an exact test settles the last few items.
+Instance nearly_perfect(Random& random) {
+  Instance in;
+  for (int b = uniform(random, 3, 4); b > 0; --b) {
+    const std::int32_t c = uniform(random, 15, 30);
+    in.capacity.push_back(c);
+    for (std::int32_t left = c; left > 0;) {
+      const std::int32_t piece = std::min(left, uniform(random, 3, 11));
+      in.size.push_back(piece);
+      left -= piece;
+    }
+  }
+  in.size[static_cast<std::size_t>(
+      uniform(random, 0, static_cast<std::int32_t>(in.size.size()) - 1))] += 1;
+  std::shuffle(in.size.begin(), in.size.end(), random);
+  in.size.resize(std::min<std::size_t>(in.size.size(), 12));
+  return in;
+}
+
+struct RefuterFamily {
+  Refuter refuter;
+  Instance (*make)(Random&);
+  std::uint64_t seed;
+};
+
+void PrintTo(const RefuterFamily& family, std::ostream* out) {
+  *out << refuter_name(family.refuter);
+}
+
+class RefuterFamilies : public ::testing::TestWithParam<RefuterFamily> {};
+
+TEST_P(RefuterFamilies, FiresAndMatchesLiteralSearch) {
+  constexpr int INSTANCES = 400;
+  Random random(GetParam().seed);
+  std::uint64_t fired = 0;
+  for (int i = 0; i < INSTANCES; ++i) {
+    const Instance instance = GetParam().make(random);
+    PackingState state = oracle::state_of(instance);
+    SearchCounters counters;
+    ASSERT_TRUE(order_by_size(state));
+    ASSERT_TRUE(pack_items(state, &counters));
+    StringSink sink;
+    write_assignment(state, sink);
+    ASSERT_EQ(sink.text, oracle::literal_assignment(instance))
+        << "instance " << i << ": " << oracle::to_text(instance);
+    fired += counters.refuted_by(GetParam().refuter);
+  }
+  EXPECT_GT(fired, 0u) << "the family never made " << refuter_name(GetParam().refuter) << " fire";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, RefuterFamilies,
+    ::testing::Values(RefuterFamily{Refuter::largest_and_total, oversized_item, 0x1a7e},
+                      RefuterFamily{Refuter::reachable_fill, forced_waste, 0x2b8f},
+                      RefuterFamily{Refuter::scarce_rooms, few_usable_among_many, 0x3c90},
+                      RefuterFamily{Refuter::single_item_rooms, one_item_rooms, 0x6fc3},
+                      RefuterFamily{Refuter::dual_feasible, thirds, 0x70d4},
+                      RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5}),
+    [](const auto& info) { return std::string(refuter_name(info.param.refuter)); });
+
+}  // namespace
+}  // namespace binpack
