@@ -498,6 +498,11 @@ def smoke(args):
                 model = first_fit_model(*read_numbers(path))
                 if model is not None and model != literal.output:
                     problem = "first-fit model differs from the literal search"
+                cp, cp_note = cp_run(args, path, min(args.cp_timeout, 10))
+                if cp_note.startswith("exit"):
+                    problem = f"comparator {cp_note}"
+                elif cp is not None and cp.output != literal.output:
+                    problem = "comparator differs from the literal search"
             if problem:
                 keep.mkdir(parents=True, exist_ok=True)
                 kept = keep / path.name
@@ -515,6 +520,12 @@ def smoke(args):
                 failures.append(f"{path}: tool timed out")
             elif tool.status != 0 or tool.output != expected.read_bytes():
                 failures.append(f"{path}: tool differs from {expected.name}")
+            # Some of these take the comparator longer than a smoke check should wait.
+            cp, cp_note = cp_run(args, path, 1)
+            if cp_note.startswith("exit"):
+                failures.append(f"{path}: comparator {cp_note}")
+            elif cp is not None and cp.output != expected.read_bytes():
+                failures.append(f"{path}: comparator differs from {expected.name}")
             checked += 1
     print(f"smoke: {checked} instances, {len(failures)} failures")
     return failures

@@ -43,7 +43,9 @@ namespace {
 
 using binpack::PackingState;
 
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
 
 // Whether positions 0..k-1 can be packed, and how.
 class PrefixPacking : public Gecode::Space {
