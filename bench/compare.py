@@ -7,14 +7,21 @@
   compare.py [options] --million [FILE]   the tool against read_sum on a million-item instance
                                           (million_fit seed 1 unless FILE is given), with the
                                           peak-memory check
-  compare.py [options] --published [DIR]  the tool alone over DIR/*/{fit,short}/*.txt with a
-                                          per-instance timeout (default ../shared/bench)
+  compare.py [options] --published [DIR]  the tool and the comparator over
+                                          DIR/*/{fit,short}/*.txt with a per-instance timeout
+                                          (default ../shared/bench)
+  compare.py [options] --scaled           the committed hard instances scaled to the top of the
+                                          32-bit range, against their unscaled assignment
   compare.py [options] --smoke            a quick byte-for-byte check on small instances; exits
                                           nonzero on any difference
 
-Any difference between the tool and the reference is reported on standard error and makes the
-exit status 1. Times are wall-clock and CPU seconds, limits CPU seconds; peak memory is the
-program's maximum resident set.
+The constraint-model comparator (binpack_cp, built when Gecode is installed) runs beside the tool
+and the reference wherever it was built, unless --no-cp. Any difference among the outputs of the
+programs that finished, or with an assignment recorded beside the instance (<name>.expected), is
+reported on standard error and makes the exit status 1. Times are wall-clock and CPU seconds,
+limits CPU seconds; peak memory is the program's maximum resident set. --tsv FILE also writes
+one line per instance (class, instance, CPU seconds of tool, literal and comparator, ...) for
+plotting.
 
 Where the reference cannot finish (its ordering alone is quadratic), the expected assignment is
 still known when first fit in the reference's order never fails: the search then takes the first
@@ -131,6 +138,12 @@ def first_fit_model(caps, sizes):
 # --- Modes ------------------------------------------------------------------------------------
 
 
+def fmt_ratio(ratio, bound=False):
+    """A ratio of times: whole numbers from 10 on, two significant digits below."""
+    text = f"{ratio:.0f}" if ratio >= 10 else f"{ratio:.2g}"
+    return (">" if bound else "") + text + "x"
+
+
 def fmt_seconds(seconds, finished=True, limit=0):
     if not finished:
         return f">{limit:g} s"
@@ -175,35 +188,112 @@ def literal_run(args, path):
     return run.seconds, run.cpu, run.finished, run.output if run.finished else None, ""
 
 
+# Exit status of binpack_cp when the instance's numbers exceed its model's exact arithmetic.
+CP_OUT_OF_RANGE = 3
+
+
+def cp_run(args, path, limit):
+    """(run, note) of the constraint-model comparator on `path`; run is None when the comparator
+    was not run or gave no answer, and note then says why ("" when it is not in use)."""
+    if not args.cp:
+        return None, ""
+    run = measured([args.cp, str(path)], limit)
+    if not run.finished:
+        return None, "timeout"
+    if run.status == CP_OUT_OF_RANGE:
+        return None, "out of range"
+    if run.status != 0:
+        return None, f"exit status {run.status}"
+    return run, ""
+
+
+def instance_class(path):
+    """The family an instance belongs to, for grouping: its name without a trailing _<number>,
+    or the name of its folder."""
+    match = re.fullmatch(r"(.+?)_\d+", path.stem)
+    return match.group(1) if match else path.parent.name
+
+
+TSV_HEADER = ("class\tinstance\ttool_s\tliteral_s\tcp_s\ttool_done\tliteral_done\tcp_done"
+              "\ttool_peak_mib\tsame\n")
+
+
+def tsv_row(klass, name, tool, literal, cp, peak_mib, same):
+    """One line of the TSV: tool, literal and cp are (cpu seconds, finished) or None when not
+    run; a run that did not finish shows its limit as its time and 0 as done."""
+    def cells(run):
+        return ("", "") if run is None else (f"{run[0]:.4f}", "1" if run[1] else "0")
+    t, l, c = cells(tool), cells(literal), cells(cp)
+    peak = "" if peak_mib is None else f"{peak_mib:.1f}"
+    return f"{klass}\t{name}\t{t[0]}\t{l[0]}\t{c[0]}\t{t[1]}\t{l[1]}\t{c[1]}\t{peak}\t{same}\n"
+
+
+def write_tsv(args, lines):
+    if args.tsv:
+        Path(args.tsv).write_text(TSV_HEADER + "".join(lines))
+        print(f"\nTSV written to {args.tsv}", file=sys.stderr)
+
+
+def agreement(outputs):
+    """When all the outputs ({name: bytes}) are identical: "yes" if the tool was checked against
+    the literal search alone, else "yes (a, b, ...)" naming what it was checked against. None
+    when they differ."""
+    if len(set(outputs.values())) != 1:
+        return None
+    others = [name for name in ("literal", "cp", "recorded", "first-fit model") if name in outputs]
+    return "yes" if others == ["literal"] else f"yes ({', '.join(others)})"
+
+
 def compare_table(args, files):
+    cp_head = " | cp CPU | cp/tool (CPU)" if args.cp else ""
+    cp_rule = "|---:|---:" if args.cp else ""
     print(f"| instance | tool wall (median of {args.runs}) | tool CPU | literal wall | literal CPU "
-          "| literal/tool (CPU) | tool peak RSS | same output |")
-    print("|---|---:|---:|---:|---:|---:|---:|---|")
-    failures = []
+          f"| literal/tool (CPU){cp_head} | tool peak RSS | same output |")
+    print(f"|---|---:|---:|---:|---:|---:{cp_rule}|---:|---|")
+    failures, tsv = [], []
     for path in files:
         tool_runs, agree = run_median([args.tool, str(path)], args.runs, args.tool_timeout)
         tool = tool_runs[0]
         t_done = tool_runs[-1].finished
         t_wall, t_cpu = median_of(tool_runs, "seconds"), median_of(tool_runs, "cpu")
         l_wall, l_cpu, l_done, l_out, l_note = literal_run(args, path)
+        cp, cp_note = cp_run(args, path, args.cp_timeout)
         if l_note.startswith(" (exit"):
             failures.append(f"{path}: literal{l_note}")
+        if cp_note.startswith("exit"):
+            failures.append(f"{path}: comparator {cp_note}")
         if t_done and not agree:
             failures.append(f"{path}: tool output differs between runs")
         if t_done and tool.status != 0:
             failures.append(f"{path}: tool exit status {tool.status}")
-        expected, source = l_out, "literal"
-        if expected is None and t_done and not args.no_model:
-            expected, source = first_fit_model(*read_numbers(path)), "first-fit model"
+        # Every answer known for this instance must be the same bytes.
+        outputs = {}
+        if t_done and tool.status == 0:
+            outputs["tool"] = tool.output
+        if l_out is not None:
+            outputs["literal"] = l_out
+        if cp is not None:
+            outputs["cp"] = cp.output
+        beside = path.with_suffix(".expected")
+        if beside.exists() and "literal" not in outputs:
+            outputs["recorded"] = beside.read_bytes()
+        if (len(outputs) < 2 and "tool" in outputs and not args.no_model):
+            model = first_fit_model(*read_numbers(path))
+            if model is not None:
+                outputs["first-fit model"] = model
         if not t_done:
             same = "tool timed out"
-        elif expected is None:
+            if len(outputs) >= 2 and len(set(outputs.values())) > 1:
+                same = "**NO** (" + ", ".join(sorted(outputs)) + ")"
+                failures.append(f"{path}: {' and '.join(sorted(outputs))} differ")
+        elif len(outputs) < 2:
             same = "not checked"
-        elif expected == tool.output:
-            same = "yes" if source == "literal" else f"yes ({source})"
         else:
-            same = f"**NO** ({source})"
-            failures.append(f"{path}: tool output differs from the {source}")
+            same = agreement(outputs)
+            if same is None:
+                odd = sorted(k for k, v in outputs.items() if v != outputs["tool"])
+                same = f"**NO** ({', '.join(odd)})"
+                failures.append(f"{path}: tool output differs from {', '.join(odd)}")
         if l_done:
             literal = fmt_seconds(l_wall) + l_note, fmt_seconds(l_cpu)
         elif args.timeout > 0 and not l_note:
@@ -213,16 +303,41 @@ def compare_table(args, files):
         if not t_done:
             ratio = ""
         elif l_done:
-            ratio = f"{l_cpu / max(t_cpu, 1e-3):.0f}x"
+            ratio = fmt_ratio(l_cpu / max(t_cpu, 1e-3))
         elif args.timeout > 0 and not l_note:
-            ratio = f">{args.timeout / max(t_cpu, 1e-3):.0f}x"
+            ratio = fmt_ratio(args.timeout / max(t_cpu, 1e-3), bound=True)
         else:
             ratio = ""
+        cp_cells = ""
+        if args.cp:
+            if cp is not None:
+                cp_ratio = fmt_ratio(cp.cpu / max(t_cpu, 1e-3)) if t_done else ""
+                cp_cells = f" | {fmt_seconds(cp.cpu)} | {cp_ratio}"
+            elif cp_note == "timeout":
+                cp_ratio = (fmt_ratio(args.cp_timeout / max(t_cpu, 1e-3), bound=True)
+                            if t_done else "")
+                cp_cells = f" | {fmt_seconds(0, False, args.cp_timeout)} | {cp_ratio}"
+            else:
+                cp_cells = f" | {cp_note} | "
         t_cpu_text = fmt_seconds(t_cpu, t_done, args.tool_timeout)
         t_wall_text = fmt_seconds(t_wall) if t_done else "-"
+        peak = max(r.peak_kib for r in tool_runs) / 1024
         print(f"| {path.name} | {t_wall_text} | {t_cpu_text} | {literal[0]} | {literal[1]} "
-              f"| {ratio} | {max(r.peak_kib for r in tool_runs) / 1024:.1f} MiB | {same} |",
-              flush=True)
+              f"| {ratio}{cp_cells} | {peak:.1f} MiB | {same} |", flush=True)
+        l_tsv = None
+        if l_done:
+            l_tsv = (l_cpu, True)
+        elif args.timeout > 0 and not l_note:
+            l_tsv = (args.timeout, False)
+        cp_tsv = None
+        if cp is not None:
+            cp_tsv = (cp.cpu, True)
+        elif cp_note == "timeout":
+            cp_tsv = (args.cp_timeout, False)
+        tsv.append(tsv_row(args.klass or instance_class(path), path.name,
+                           (t_cpu if t_done else args.tool_timeout, t_done), l_tsv, cp_tsv, peak,
+                           same.replace("*", "")))
+    write_tsv(args, tsv)
     return failures
 
 
@@ -271,45 +386,92 @@ def million(args):
 def published(args):
     root = Path(args.paths[0]) if args.paths else REPO.parent / "shared" / "bench"
     timeout = args.published_timeout
-    rows, slow, failures = [], [], []
+    cp_timeout = args.cp_timeout
+    rows, slow, failures, tsv = [], [], [], []
     for set_dir in sorted(p for p in root.iterdir() if p.is_dir()):
         for scenario in ("fit", "short"):
             files = sorted((set_dir / scenario).glob("*.txt"), key=natural)
             if not files:
                 continue
             runs, unfinished, checked = [], [], 0
+            cp_runs, cp_unfinished, cp_checked = [], [], 0
             for path in files:
                 run = measured([args.tool, str(path)], timeout)
+                done = run.finished and run.status == 0
                 if not run.finished:
                     unfinished.append(path.stem)
-                    continue
-                if run.status != 0:
+                elif run.status != 0:
                     failures.append(f"{path}: tool exit status {run.status}")
                     unfinished.append(path.stem)
-                    continue
-                runs.append(run)
-                if not args.no_model:
+                else:
+                    runs.append(run)
+                cp, cp_note = cp_run(args, path, cp_timeout)
+                if cp_note.startswith("exit"):
+                    failures.append(f"{path}: comparator {cp_note}")
+                if args.cp and cp is None:
+                    cp_unfinished.append(path.stem)
+                elif cp is not None:
+                    cp_runs.append(cp)
+                same = "not checked"
+                if done and cp is not None:
+                    cp_checked += 1
+                    same = "yes (cp)"
+                    if cp.output != run.output:
+                        same = "NO (cp)"
+                        failures.append(f"{path}: tool output differs from the comparator's")
+                elif done and not args.no_model:
                     expected = first_fit_model(*read_numbers(path))
                     if expected is not None:
                         checked += 1
+                        same = "yes (first-fit model)"
                         if expected != run.output:
+                            same = "NO (first-fit model)"
                             failures.append(f"{path}: tool output differs from the first-fit model")
+                cp_tsv = None
+                if cp is not None:
+                    cp_tsv = (cp.cpu, True)
+                elif cp_note == "timeout":
+                    cp_tsv = (cp_timeout, False)
+                tsv.append(tsv_row(f"{set_dir.name}/{scenario}", path.name,
+                                   (run.cpu if done else timeout, done), None, cp_tsv,
+                                   run.peak_kib / 1024, same))
             spread = " | ".join(
                 f"{fmt_seconds(how(getattr(r, field) for r in runs))}" if runs else "-"
                 for field in ("seconds", "cpu") for how in (statistics.median, max))
+            cp_cells = ""
+            if args.cp:
+                cp_spread = " | ".join(
+                    f"{fmt_seconds(how(r.cpu for r in cp_runs))}" if cp_runs else "-"
+                    for how in (statistics.median, max))
+                cp_cells = f" {len(cp_runs)}/{len(files)} | {cp_spread} | {cp_checked} |"
             rows.append(f"| {set_dir.name} | {scenario} | {len(runs)}/{len(files)} | {spread} "
-                        f"| {checked} |")
+                        f"| {checked} |{cp_cells}")
             if unfinished:
-                slow.append(f"- {set_dir.name}/{scenario}: {', '.join(unfinished)}")
-            print(f"{set_dir.name}/{scenario}: {len(runs)}/{len(files)} finished", file=sys.stderr,
-                  flush=True)
+                slow.append(f"- tool, {set_dir.name}/{scenario}: {', '.join(unfinished)}")
+            if cp_unfinished:
+                slow.append(f"- cp, {set_dir.name}/{scenario}: {', '.join(cp_unfinished)}")
+            cp_note = f", cp {len(cp_runs)}/{len(files)}" if args.cp else ""
+            print(f"{set_dir.name}/{scenario}: tool {len(runs)}/{len(files)} finished{cp_note}",
+                  file=sys.stderr, flush=True)
+    cp_head = (f" cp finished within {cp_timeout:g} s CPU | cp median CPU | cp max CPU "
+               "| checked against cp |") if args.cp else ""
+    cp_rule = "---:|---:|---:|---:|" if args.cp else ""
     print(f"| set | scenario | finished within {timeout:g} s CPU | median wall | max wall "
-          "| median CPU | max CPU | checked by first-fit model |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+          f"| median CPU | max CPU | checked by first-fit model |{cp_head}")
+    print(f"|---|---|---:|---:|---:|---:|---:|---:|{cp_rule}")
     print("\n".join(rows))
     if slow:
-        print(f"\nNot finished within {timeout:g} s:\n" + "\n".join(slow))
+        print("\nNot finished within the limit:\n" + "\n".join(slow))
+    write_tsv(args, tsv)
     return failures
+
+
+def scaled(args):
+    """Every committed hard instance scaled up to the top of the 32-bit range, against the
+    unscaled instance's recorded assignment."""
+    files = [generate.write_instance("scaled", seed, args.scratch)
+             for seed in generate.family_seeds("scaled", 1, 0)]
+    return compare_table(args, files)
 
 
 def smoke(args):
@@ -336,6 +498,11 @@ def smoke(args):
                 model = first_fit_model(*read_numbers(path))
                 if model is not None and model != literal.output:
                     problem = "first-fit model differs from the literal search"
+                cp, cp_note = cp_run(args, path, min(args.cp_timeout, 10))
+                if cp_note.startswith("exit"):
+                    problem = f"comparator {cp_note}"
+                elif cp is not None and cp.output != literal.output:
+                    problem = "comparator differs from the literal search"
             if problem:
                 keep.mkdir(parents=True, exist_ok=True)
                 kept = keep / path.name
@@ -353,6 +520,12 @@ def smoke(args):
                 failures.append(f"{path}: tool timed out")
             elif tool.status != 0 or tool.output != expected.read_bytes():
                 failures.append(f"{path}: tool differs from {expected.name}")
+            # Some of these take the comparator longer than a smoke check should wait.
+            cp, cp_note = cp_run(args, path, 1)
+            if cp_note.startswith("exit"):
+                failures.append(f"{path}: comparator {cp_note}")
+            elif cp is not None and cp.output != expected.read_bytes():
+                failures.append(f"{path}: comparator differs from {expected.name}")
             checked += 1
     print(f"smoke: {checked} instances, {len(failures)} failures")
     return failures
@@ -363,15 +536,26 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("paths", nargs="*", help="instance files or folders")
     mode = parser.add_mutually_exclusive_group()
-    mode.add_argument("--family", choices=sorted(generate.FAMILIES), help="generate and compare")
+    mode.add_argument("--family", choices=generate.ALL_FAMILIES, help="generate and compare")
     mode.add_argument("--million", action="store_true", help="tool against read_sum")
     mode.add_argument("--published", action="store_true", help="tool over published sets")
     mode.add_argument("--smoke", action="store_true", help="quick byte-for-byte check")
+    mode.add_argument("--scaled", action="store_true",
+                      help="the committed hard instances scaled to the top of the 32-bit range")
     parser.add_argument("--build", default=str(REPO / "build" / "bench"),
                         help="build folder holding binpack and bench/ (default build/bench)")
     parser.add_argument("--tool", help="the tool (default BUILD/binpack)")
     parser.add_argument("--literal", help="reference (default BUILD/bench/binpack_literal)")
     parser.add_argument("--read-sum", help="baseline (default BUILD/bench/read_sum)")
+    parser.add_argument("--cp", help="constraint-model comparator (default BUILD/bench/binpack_cp "
+                        "when it was built)")
+    parser.add_argument("--no-cp", action="store_true", help="do not run the comparator")
+    parser.add_argument("--cp-timeout", type=float, default=10,
+                        help="CPU seconds for the comparator (default 10)")
+    parser.add_argument("--tsv", help="also write the results as tab-separated values to this file")
+    parser.add_argument("--class", dest="klass",
+                        help="class of every instance in the TSV (default: the name without its "
+                        "trailing _<number>, or the folder)")
     parser.add_argument("--runs", type=int, default=3, help="tool runs per instance (median)")
     parser.add_argument("--timeout", type=float, default=100,
                         help="CPU seconds for the reference (default 100; 0: do not run it)")
@@ -394,6 +578,13 @@ def main():
     args.tool = args.tool or str(build / "binpack")
     args.literal = args.literal or str(build / "bench" / "binpack_literal")
     args.read_sum = args.read_sum or str(build / "bench" / "read_sum")
+    if args.no_cp:
+        args.cp = None
+    elif args.cp is None:
+        default_cp = build / "bench" / "binpack_cp"
+        args.cp = str(default_cp) if os.access(default_cp, os.X_OK) else None
+    elif not os.access(args.cp, os.X_OK):
+        parser.error(f"{args.cp} is not an executable")
     global LAUNCHER
     LAUNCHER = build / "bench" / "run_measured"
     for program in (args.tool, args.literal, args.read_sum, LAUNCHER):
@@ -407,11 +598,13 @@ def main():
         failures = million(args)
     elif args.published:
         failures = published(args)
+    elif args.scaled:
+        failures = scaled(args)
     else:
         files = instance_files(args.paths)
         if args.family:
             files = [generate.write_instance(args.family, s, args.scratch)
-                     for s in range(args.seed, args.seed + args.count)]
+                     for s in generate.family_seeds(args.family, args.seed, args.count)]
         if not files:
             parser.error("no instances given")
         failures = compare_table(args, files)

@@ -2,17 +2,20 @@
 """Seeded generators of benchmark instances, and the hunt for hard small ones.
 
   generate.py FAMILY [--seed S] [--count K] [--out DIR]
-      Writes K instances of FAMILY (seeds S, S+1, ...) to DIR/FAMILY_<seed>.txt.
+      Writes K instances of FAMILY (seeds S, S+1, ...) to DIR/FAMILY_<seed>.txt. For `scaled`
+      the seeds are those of the committed hard instances, and the unscaled assignment is
+      written beside each as FAMILY_<seed>.expected.
 
   generate.py hunt [--literal PATH] [--timeout T] [--want K] [--min-seconds M] [--dir DIR]
       Draws hard_small candidates, skips those with more size than capacity whose search tree
-      is estimated far too small or too large, times the reference search on the rest and keeps those that need between M and
-      T CPU seconds, with the reference's assignment and an index.
+      is estimated far too small or too large, times the reference search on the rest and keeps
+      those that need between M and T CPU seconds, with the reference's assignment and an index.
 
 The same family and seed always give the same file.
 """
 
 import argparse
+import functools
 import os
 import random
 import sys
@@ -75,9 +78,45 @@ def many_drops(rng):
 
 
 def wide(rng):
-    """100,000 bins of capacity 500-1500 and 200,000 items of size 1-1000: as much size as room."""
+    """100,000 bins of capacity 500-1500 and 200,000 items of size 1-1000: as much size as room,
+    on either side by chance."""
     caps = [rng.randint(500, 1500) for _ in range(100_000)]
     return caps, [rng.randint(1, 1000) for _ in range(200_000)]
+
+
+def wide_over(rng):
+    """As `wide`, with items added until their total is 5% above the total capacity: the tail
+    of the order cannot all fit, so the run ends in drops over a hundred thousand bins."""
+    caps = [rng.randint(500, 1500) for _ in range(100_000)]
+    sizes = [rng.randint(1, 1000) for _ in range(200_000)]
+    target = sum(caps) * 105 // 100
+    total = sum(sizes)
+    while total <= target:
+        sizes.append(rng.randint(1, 1000))
+        total += sizes[-1]
+    return caps, sizes
+
+
+def million_bytes(rng):
+    """1,000,000 items of size 1-1,000,000 into 1,000 unequal bins of about 5e8 (up to 8e8),
+    with 5% slack: everything fits. Values need the whole 32-bit range the format allows."""
+    sizes = [rng.randint(1, 1_000_000) for _ in range(1_000_000)]
+    return fits_with_slack(rng, sizes, 1000, 1.05), sizes
+
+
+def triplets(rng, items, short):
+    """Falkenauer-style triplets: bins of capacity 1000, each filled exactly by three sizes in
+    250-500 (one of 380-490, one of 250 up to half the rest, the remainder), shuffled. With
+    items/3 bins ("fit") a perfect packing exists and is all there is; with one bin fewer
+    ("short") three items' worth of size must go."""
+    sizes = []
+    for _ in range(items // 3):
+        first = rng.randint(380, 490)
+        second = rng.randint(250, (1000 - first) // 2)
+        sizes += [first, second, 1000 - first - second]
+    rng.shuffle(sizes)
+    bins = items // 3 - (1 if short else 0)
+    return [1000] * bins, sizes
 
 
 def medium_fit(rng):
@@ -114,11 +153,136 @@ def small(rng):
     return caps, sizes
 
 
+INT_MAX = 2**31 - 1
+
+
+def scaled_factor(caps, sizes):
+    """The largest k that keeps every value times k within the 32-bit range."""
+    return INT_MAX // max(max(caps), max(sizes))
+
+
+def scaled(seed):
+    """The committed hard instance hard_small_<seed> with every value multiplied by the largest
+    k that keeps them all within the 32-bit range. Multiplying every capacity and size by the
+    same k changes no comparison the search makes, so the assignment is the unscaled one's."""
+    path = HARD_SMALL_DIR / f"hard_small_{seed}.txt"
+    if not path.exists():
+        raise ValueError(f"scaled: no committed instance {path.name}")
+    caps, sizes = read_instance_file(path)
+    k = scaled_factor(caps, sizes)
+    return [c * k for c in caps], [s * k for s in sizes]
+
+
+def committed_hard_seeds():
+    return sorted(int(p.stem.rsplit("_", 1)[1]) for p in HARD_SMALL_DIR.glob("hard_small_*.txt"))
+
+
+# --- Magnitudes: small instances whose values span the 32-bit range ------------------------------
+
+
+def near_max(rng):
+    """Capacities and sizes within a few million of 2^31-1: no bin takes two items, so what is
+    tested is arithmetic at the top of the range."""
+    bins = rng.randint(1, 7)
+    caps = [INT_MAX - rng.randint(0, 2_000_000) for _ in range(bins)]
+    sizes = [INT_MAX - rng.randint(0, 4_000_000) for _ in range(rng.randint(6, 26))]
+    return caps, sizes
+
+
+def halves(rng):
+    """Sizes around 2^30 and capacities near 2^31-1: a bin holds two items only when their
+    small offsets from the half allow it, and every sum of two comes close to overflowing."""
+    bins = rng.randint(1, 7)
+    half = 2**30
+    caps = [INT_MAX - rng.randint(0, 1000) for _ in range(bins)]
+    sizes = [half + rng.randint(-1000, 1000) for _ in range(rng.randint(6, 26))]
+    return caps, sizes
+
+
+def nearly_full(rng):
+    """Capacities of 1e9 up to 2^31-1 and sizes of a few to a few dozen percent of them, with
+    the total size within a few units of the total capacity, either side."""
+    bins = rng.randint(1, 7)
+    items = rng.randint(max(6, 3 * bins), 26)  # at least three per bin keeps sizes in range
+    caps = [rng.randint(10**9, INT_MAX) for _ in range(bins)]
+    total = sum(caps) + rng.randint(-4, 4)
+    weights = [rng.randint(20, 100) for _ in range(items)]
+    scale = sum(weights)
+    sizes = [max(1, total * w // scale) for w in weights]
+    sizes[-1] = max(1, sizes[-1] + total - sum(sizes))
+    return caps, [min(s, INT_MAX) for s in sizes]
+
+
+def one_huge(rng):
+    """One bin of capacity near 2^31-1 among bins of about a thousand, items of both kinds of
+    size: the small bins matter only for the small items."""
+    bins = rng.randint(2, 7)
+    caps = [rng.randint(500, 1500) for _ in range(bins)]
+    caps[rng.randrange(bins)] = INT_MAX - rng.randint(0, 1000)
+    items = rng.randint(6, 26)
+    sizes = [rng.randint(1, 1000) if rng.random() < 0.6 else rng.randint(2**28, 2**30)
+             for _ in range(items)]
+    return caps, sizes
+
+
+def multiples(rng):
+    """k*x + noise for k a power of ten from 1e4 to 1e9 and x a small integer: the structure of
+    a small instance at a large scale, blurred by noise a thousandth of k."""
+    k = 10 ** rng.randint(4, 9)
+    noise = k // 1000
+    top = max(1, min(20, (INT_MAX - noise) // k))
+    bins = rng.randint(1, 7)
+    items = rng.randint(6, 26)
+    xs = [rng.randint(1, top) for _ in range(items)]
+    share = max(top, sum(xs) // bins)
+    widest = (INT_MAX - noise) // k
+    caps = [max(1, k * min(widest, max(1, share + rng.randint(-1, 1))) + rng.randint(-noise, noise))
+            for _ in range(bins)]
+    sizes = [max(1, k * x + rng.randint(-noise, noise)) for x in xs]
+    return caps, sizes
+
+
+MAGNITUDE_KINDS = (near_max, halves, nearly_full, one_huge, multiples)
+
+
+def magnitude(rng, seed):
+    """Seed s draws an instance of kind s modulo the number of kinds (in MAGNITUDE_KINDS order,
+    seed 1 the first), 6-26 items and 1-7 bins."""
+    return MAGNITUDE_KINDS[(seed - 1) % len(MAGNITUDE_KINDS)](rng)
+
+
+def magnitude_kind(seed):
+    return MAGNITUDE_KINDS[(seed - 1) % len(MAGNITUDE_KINDS)].__name__
+
+
 FAMILIES = {
     f.__name__: f
-    for f in (hard_small, million_fit, many_drops, wide, medium_fit, medium_drops, medium_tight,
-              small)
+    for f in (hard_small, million_fit, many_drops, wide, wide_over, medium_fit, medium_drops,
+              medium_tight, small)
 }
+FAMILIES["bytes"] = million_bytes
+for _n in (60, 120):
+    FAMILIES[f"triplet_fit_{_n}"] = functools.partial(triplets, items=_n, short=False)
+    FAMILIES[f"triplet_short_{_n}"] = functools.partial(triplets, items=_n, short=True)
+# Families whose instance depends on the seed itself, not only on a random stream.
+SEEDED = {"scaled": lambda rng, seed: scaled(seed), "magnitude": magnitude}
+ALL_FAMILIES = sorted([*FAMILIES, *SEEDED])
+
+
+def stream_name(family):
+    """The name the random stream is drawn from: fit and short triplets of one seed share their
+    items, the short one having a bin fewer."""
+    if family.startswith("triplet_"):
+        return "triplet_" + family.rsplit("_", 1)[1]
+    return family
+
+
+def read_instance_file(path):
+    numbers = list(map(int, Path(path).read_bytes().split()))
+    bins = numbers[0]
+    caps = numbers[1:1 + bins]
+    items = numbers[1 + bins]
+    return caps, numbers[2 + bins:2 + bins + items]
 
 
 def instance_text(caps, sizes):
@@ -128,12 +292,15 @@ def instance_text(caps, sizes):
 
 def generate(family, seed):
     """(capacities, sizes) of instance `seed` of `family`."""
-    rng = random.Random(f"{family}/{seed}")
+    rng = random.Random(f"{stream_name(family)}/{seed}")
+    if family in SEEDED:
+        return SEEDED[family](rng, seed)
     return FAMILIES[family](rng)
 
 
 def write_instance(family, seed, out_dir):
-    """Writes the instance to out_dir/<family>_<seed>.txt unless it is there already."""
+    """Writes the instance to out_dir/<family>_<seed>.txt unless it is there already. A scaled
+    instance gets the unscaled one's assignment beside it as <family>_<seed>.expected."""
     path = Path(out_dir) / f"{family}_{seed}.txt"
     if not path.exists():
         path.parent.mkdir(parents=True, exist_ok=True)
@@ -141,7 +308,20 @@ def write_instance(family, seed, out_dir):
         tmp = path.with_suffix(".tmp")
         tmp.write_text(instance_text(caps, sizes))
         os.replace(tmp, path)
+    if family == "scaled":
+        expected = HARD_SMALL_DIR / f"hard_small_{seed}.expected"
+        if expected.exists():
+            path.with_suffix(".expected").write_bytes(expected.read_bytes())
     return path
+
+
+def family_seeds(family, first, count):
+    """The seeds of `count` instances from `first` on: consecutive, except for `scaled`, which
+    takes the committed hard instances' seeds (count <= 0: all of them from `first` on)."""
+    if family == "scaled":
+        seeds = [s for s in committed_hard_seeds() if s >= first]
+        return seeds if count <= 0 else seeds[:count]
+    return list(range(first, first + count))
 
 
 def estimated_nodes(caps, sizes, probes=2000, seed=0):
@@ -232,9 +412,10 @@ def hunt(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("family", choices=sorted(FAMILIES) + ["hunt"])
+    parser.add_argument("family", choices=ALL_FAMILIES + ["hunt"])
     parser.add_argument("--seed", type=int, default=1, help="first seed (default 1)")
-    parser.add_argument("--count", type=int, default=1, help="number of instances (default 1)")
+    parser.add_argument("--count", type=int, default=1,
+                        help="number of instances (default 1; scaled: 0 for every committed one)")
     parser.add_argument("--out", default=str(REPO / "build" / "bench-scratch"),
                         help="output folder (default build/bench-scratch)")
     parser.add_argument("--literal", default=str(REPO / "build" / "bench" / "bench" /
@@ -255,7 +436,7 @@ def main():
     measure.stop_on_sigterm()
     if args.family == "hunt":
         return hunt(args)
-    for seed in range(args.seed, args.seed + args.count):
+    for seed in family_seeds(args.family, args.seed, args.count):
         print(write_instance(args.family, seed, args.out))
     return 0
 
