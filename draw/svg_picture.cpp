@@ -11,7 +11,8 @@ namespace {
 
 // Layout in SVG user units (pixels when displayed at 100%).
 constexpr double MARGIN = 20;
-constexpr double HEADER = 56;        // title and totals above the columns
+constexpr double HEADER = 76;        // title and totals above the columns
+constexpr double MIN_WIDTH = 480;    // room for the totals however few the columns
 constexpr double PLOT_HEIGHT = 360;  // the tallest column
 constexpr double COLUMN_WIDTH = 88;
 constexpr double GAP = 28;
@@ -171,7 +172,8 @@ std::string svg_picture(const std::vector<std::int32_t>& capacities,
   }
 
   const double dropped_x = MARGIN + bin_count * (COLUMN_WIDTH + GAP) + (dropped.empty() ? 0 : GAP);
-  const double width = dropped_x + dropped_columns * (COLUMN_WIDTH + GAP) - GAP + MARGIN;
+  const double width =
+      std::max(MIN_WIDTH, dropped_x + dropped_columns * (COLUMN_WIDTH + GAP) - GAP + MARGIN);
   const double height = MARGIN + HEADER + PLOT_HEIGHT + FOOTER + MARGIN;
   const double bottom = MARGIN + HEADER + PLOT_HEIGHT;
 
@@ -200,8 +202,10 @@ std::string svg_picture(const std::vector<std::int32_t>& capacities,
   out.text(MARGIN, MARGIN + 38, "start", "note",
            "packed " + plural(items - dropped_count, "item") + " of total size " +
                std::to_string(packed_total) + " into capacity " + std::to_string(capacity_total) +
-               " (" + percent(packed_total, capacity_total) + "); dropped " +
-               plural(dropped_count, "item") + " of total size " + std::to_string(dropped_total));
+               " (" + percent(packed_total, capacity_total) + ")");
+  out.text(MARGIN, MARGIN + 56, "start", "note",
+           "dropped " + plural(dropped_count, "item") + " of total size " +
+               std::to_string(dropped_total));
   out.svg += "</g>\n";
 
   for (std::size_t bin = 0; bin < bin_count; ++bin) {
