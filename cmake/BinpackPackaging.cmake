@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "binpack reads bins with integer capacities and items with integer sizes and prints the\n"
     "bin of every item: the first complete assignment of a depth-first search over the items,\n"
-    "largest first, trying the bins in input order; when none exists, the item where the search\n"
+    "largest first, trying the bins in input order. When none exists, the item where the search\n"
     "got stuck deepest is dropped and the search repeats. binpack-draw draws an assignment as\n"
     "SVG. Also contains the library and its CMake package for find_package(binpack).")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})

@@ -282,8 +282,9 @@ def mode_debian(args):
     packages = sorted(out.glob("*.deb"))
     check(len(packages) == 1, f"packages built: {packages}")
     package = packages[0]
-    fields = run_ok(["dpkg-deb", "-f", package, "Package", "Version"]).stdout.decode()
-    check("Package: binpack" in fields, f"control fields:\n{fields}")
+    fields = run_ok(["dpkg-deb", "-f", package, "Package", "Version", "Description"]).stdout.decode()
+    for expected in ("Package: binpack", "Version: 1.0", "input order. When", "binpack-draw"):
+        check(expected in fields, f"control fields lack {expected!r}:\n{fields}")
     root = fresh(args.scratch / "debian-root")
     run_ok(["dpkg-deb", "-x", package, root])
     usr = root / "usr"
