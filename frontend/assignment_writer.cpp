@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "solver/huge_pages.h"
+
 namespace binpack {
 
 bool FdSink::write_all(const char* data, std::size_t size) {
@@ -32,7 +34,7 @@ bool write_in_input_order(const PackingState& state, ByteSink& sink) {
   const std::size_t n = state.item_origin.size();
   // Inverting item_origin once keeps the output linear in N.
   // Every entry is written before it is read, so none is cleared first.
-  const auto bin_of_input = std::make_unique_for_overwrite<std::int32_t[]>(n);
+  HugePageVector<std::int32_t> bin_of_input(n);
   for (std::size_t p = 0; p < n; ++p) {
     bin_of_input[static_cast<std::size_t>(state.item_origin[p])] = state.item_bin[p];
   }

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "solver/huge_pages.h"
+
 namespace binpack {
 
 std::ptrdiff_t FdSource::read_some(char* buffer, std::size_t capacity) {
@@ -94,11 +96,14 @@ IntegerScanner::Result IntegerScanner::next_positive(std::int32_t& value) {
 
 namespace {
 
-// Reads `count` positive values into `out`, growing it as they arrive.
+// Reads `count` positive values into `out`, growing it as they arrive: doubling, and never past
+// `count`.
 bool read_values(IntegerScanner& scanner, std::int32_t count, std::vector<std::int32_t>& out) {
+  const auto total = static_cast<std::size_t>(count);
   out.clear();
-  out.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), INITIAL_RESERVE));
-  for (std::int32_t i = 0; i < count; ++i) {
+  reserve_on_huge_pages(out, std::min(total, INITIAL_RESERVE));
+  for (std::size_t i = 0; i < total; ++i) {
+    if (out.size() == out.capacity()) reserve_on_huge_pages(out, std::min(total, 2 * out.size()));
     std::int32_t value = 0;
     if (scanner.next_positive(value) != IntegerScanner::Result::ok) return false;
     out.push_back(value);
@@ -118,9 +123,12 @@ bool read_instance_or_throw(ByteSource& source, PackingState& state) {
   state.bin_room.shrink_to_fit();
   state.bin_count = bins;
   state.item_count = items;
-  state.item_origin.resize(static_cast<std::size_t>(items));
+  const auto n = static_cast<std::size_t>(items);
+  reserve_on_huge_pages(state.item_origin, n);
+  state.item_origin.resize(n);
   for (std::int32_t p = 0; p < items; ++p) state.item_origin[static_cast<std::size_t>(p)] = p;
-  state.item_bin.assign(static_cast<std::size_t>(items), NO_BIN);
+  reserve_on_huge_pages(state.item_bin, n);
+  state.item_bin.assign(n, NO_BIN);
   state.deepest_failure = 0;
   return true;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "solver/huge_pages.h"
+
 namespace binpack {
 
 namespace {
@@ -54,12 +56,12 @@ bool order_or_throw(PackingState& state) {
 
   // Elements are the items as they stand now, named by their current position. Every scratch
   // entry is written before it is read, so none is cleared first.
-  const auto buffer_a = std::make_unique_for_overwrite<Index[]>(n);
-  const auto buffer_b = std::make_unique_for_overwrite<Index[]>(n);
-  const auto element_at = std::make_unique_for_overwrite<Index[]>(n);
-  const auto position_of = std::make_unique_for_overwrite<Index[]>(n);
-  Index* by_size = buffer_a.get();
-  Index* scratch = buffer_b.get();
+  HugePageVector<Index> buffer_a(n);
+  HugePageVector<Index> buffer_b(n);
+  HugePageVector<Index> element_at(n);
+  HugePageVector<Index> position_of(n);
+  Index* by_size = buffer_a.data();
+  Index* scratch = buffer_b.data();
   sort_ids_by_size_descending(state.item_size, by_size, scratch);
 
   for (std::size_t p = 0; p < n; ++p) element_at[p] = position_of[p] = static_cast<Index>(p);
