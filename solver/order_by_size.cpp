@@ -83,17 +83,26 @@ void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed, std::uint32_t ra
     std::sort(keyed.begin(), keyed.end());
     return;
   }
+  // Digits of equal width, as few as the keys need; all their counts taken in one pass.
+  const auto bits = static_cast<unsigned>(std::bit_width(range - 1));
+  const unsigned passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+  const unsigned digit_bits = (bits + passes - 1) / passes;
+  const std::size_t digits = std::size_t{1} << digit_bits;
+  const std::uint64_t mask = digits - 1;
+  std::vector<std::uint32_t> count(passes * digits, 0);
+  for (const std::uint64_t entry : keyed) {
+    for (unsigned pass = 0; pass < passes; ++pass) {
+      ++count[pass * digits + ((entry >> (32 + pass * digit_bits)) & mask)];
+    }
+  }
   HugePageVector<std::uint64_t> other(n);
-  std::vector<std::uint32_t> count(std::size_t{1} << DIGIT_BITS);
-  constexpr std::uint64_t MASK = (1u << DIGIT_BITS) - 1;
   // The positions come in increasing order, and every pass keeps the order of equal digits.
-  for (unsigned shift = 32; shift < 64 && (std::uint64_t{range - 1} << 32 >> shift) != 0;
-       shift += DIGIT_BITS) {
-    std::fill(count.begin(), count.end(), 0u);
-    for (const std::uint64_t entry : keyed) ++count[(entry >> shift) & MASK];
+  for (unsigned pass = 0; pass < passes; ++pass) {
+    std::uint32_t* const next = count.data() + pass * digits;
     std::uint32_t total = 0;
-    for (auto& c : count) total += std::exchange(c, total);
-    for (const std::uint64_t entry : keyed) other[count[(entry >> shift) & MASK]++] = entry;
+    for (std::size_t d = 0; d < digits; ++d) total += std::exchange(next[d], total);
+    const unsigned shift = 32 + pass * digit_bits;
+    for (const std::uint64_t entry : keyed) other[next[(entry >> shift) & mask]++] = entry;
     keyed.swap(other);
   }
 }
@@ -193,7 +202,7 @@ bool order_or_throw(PackingState& state) {
     std::int32_t* const positions = slot_position + begin;
     const std::size_t members = at(group.end) - begin;
     if (members <= FEW_MEMBERS) {
-      std::sort(positions, positions + members);
+      if (members > 1) std::sort(positions, positions + members);
     } else {
       for (std::size_t k = 0; k < members; ++k) pending.insert(positions[k]);
       pending.drain(static_cast<std::int32_t>(next), members, positions);
