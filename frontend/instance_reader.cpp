@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "solver/huge_pages.h"
 
 namespace binpack {
 
@@ -28,6 +31,8 @@ std::ptrdiff_t StringSource::read_some(char* buffer, std::size_t capacity) {
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
+// Stands after the buffered bytes; neither white space nor a digit, so scanning loops stop there.
+constexpr char SENTINEL = '\0';
 
 // The white-space set of the "C" locale; nothing else separates numbers.
 bool is_space(unsigned char c) {
@@ -39,14 +44,17 @@ bool is_digit(unsigned char c) {
 }
 
 // Vectors start small and grow with the values read, so the declared count alone never
-// reserves memory.
+// reserves memory. Past the first block they grow straight to the smallest block that goes on
+// huge pages (which fills one): every step below that would fault its pages in one by one.
 constexpr std::size_t INITIAL_RESERVE = 1 << 12;
+constexpr std::size_t FIRST_GROWTH = HUGE_PAGE_FROM / sizeof(std::int32_t);
 
 }  // namespace
 
 IntegerScanner::IntegerScanner(ByteSource& source)
-    : source_(source), buffer_(new char[BLOCK_SIZE]) {
+    : source_(source), buffer_(new char[BLOCK_SIZE + 1]) {
   next_ = end_ = buffer_.get();
+  *buffer_.get() = SENTINEL;
 }
 
 bool IntegerScanner::refill() {
@@ -55,10 +63,60 @@ bool IntegerScanner::refill() {
   if (got <= 0) return false;
   next_ = buffer_.get();
   end_ = next_ + got;
+  *const_cast<char*>(end_) = SENTINEL;
   return true;
 }
 
+namespace {
+
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101;
+
+// The number of leading decimal digits among the 8 bytes of `chunk` (first byte lowest), and
+// their value when there are fewer than 8.
+struct Digits {
+  unsigned count;
+  std::uint32_t value;
+};
+
+Digits leading_digits(std::uint64_t chunk) {
+  // Digits become 0..9; a byte is no digit if that is above 9 (adding 0x76 sets its top bit) or
+  // its top bit is set already. A carry out of a non-digit byte can only spoil later bytes.
+  const std::uint64_t digits = chunk ^ (EVERY_BYTE * '0');
+  const std::uint64_t stops = (digits | (digits + EVERY_BYTE * 0x76)) & (EVERY_BYTE * 0x80);
+  const unsigned count = static_cast<unsigned>(std::countr_zero(stops)) / 8;  // 8 if none
+  if (count == 0 || count == 8) return {count, 0};
+  // Shifted so the digits end in the top byte, with zero digits in front: the first byte holds
+  // the most significant digit of eight. Then pairs, quadruples and halves are combined.
+  std::uint64_t v = digits << (8 * (8 - count));
+  v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+  v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+  v = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+  return {count, static_cast<std::uint32_t>(v)};
+}
+
+}  // namespace
+
 IntegerScanner::Result IntegerScanner::next_positive(std::int32_t& value) {
+  // The common case in one go: white space, then fewer than 8 digits ended by a byte already in
+  // the buffer. The sentinel after the buffered bytes stops the white-space loop.
+  const char* at = next_;
+  while (is_space(static_cast<unsigned char>(*at))) ++at;
+  next_ = at;
+  if (std::endian::native == std::endian::little && end_ - at > 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, at, sizeof chunk);
+    const Digits digits = leading_digits(chunk);
+    if (digits.count > 0 && digits.count < 8) {
+      next_ = at + digits.count;
+      if (digits.value < 1) return Result::rejected;
+      value = static_cast<std::int32_t>(digits.value);
+      return Result::ok;
+    }
+  }
+  return next_positive_slowly(value);
+}
+
+IntegerScanner::Result IntegerScanner::next_positive_slowly(std::int32_t& value) {
   // Leading white space.
   for (;;) {
     if (!refill()) return Result::rejected;
@@ -94,11 +152,16 @@ IntegerScanner::Result IntegerScanner::next_positive(std::int32_t& value) {
 
 namespace {
 
-// Reads `count` positive values into `out`, growing it as they arrive.
+// Reads `count` positive values into `out`, growing it as they arrive: doubling, and never past
+// `count`.
 bool read_values(IntegerScanner& scanner, std::int32_t count, std::vector<std::int32_t>& out) {
+  const auto total = static_cast<std::size_t>(count);
   out.clear();
-  out.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), INITIAL_RESERVE));
-  for (std::int32_t i = 0; i < count; ++i) {
+  reserve_on_huge_pages(out, std::min(total, INITIAL_RESERVE));
+  for (std::size_t i = 0; i < total; ++i) {
+    if (out.size() == out.capacity()) {
+      reserve_on_huge_pages(out, std::min(total, std::max(FIRST_GROWTH, 2 * out.size())));
+    }
     std::int32_t value = 0;
     if (scanner.next_positive(value) != IntegerScanner::Result::ok) return false;
     out.push_back(value);
@@ -118,9 +181,12 @@ bool read_instance_or_throw(ByteSource& source, PackingState& state) {
   state.bin_room.shrink_to_fit();
   state.bin_count = bins;
   state.item_count = items;
-  state.item_origin.resize(static_cast<std::size_t>(items));
+  const auto n = static_cast<std::size_t>(items);
+  reserve_on_huge_pages(state.item_origin, n);
+  state.item_origin.resize(n);
   for (std::int32_t p = 0; p < items; ++p) state.item_origin[static_cast<std::size_t>(p)] = p;
-  state.item_bin.assign(static_cast<std::size_t>(items), NO_BIN);
+  reserve_on_huge_pages(state.item_bin, n);
+  state.item_bin.assign(n, NO_BIN);
   state.deepest_failure = 0;
   return true;
 }

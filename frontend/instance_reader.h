@@ -29,11 +29,13 @@ class IntegerScanner {
  private:
   // Makes at least one unread byte available; false at end of input or on a read error.
   bool refill();
+  // The general case: numbers across block boundaries, signs, long runs of digits.
+  Result next_positive_slowly(std::int32_t& value);
 
   ByteSource& source_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // one byte more than a block, for a sentinel after the data
   const char* next_ = nullptr;
-  const char* end_ = nullptr;
+  const char* end_ = nullptr;  // the sentinel's place
 };
 
 // Reads B, the B capacities, N and the N sizes. On acceptance the state holds the bins at full

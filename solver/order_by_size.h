@@ -9,9 +9,11 @@ namespace binpack {
 //   for i in 0..N-1: let m be the lowest position in i..N-1 holding the largest size;
 //                    exchange positions i and m (size and origin together).
 // The result is non-increasing in size; among equal sizes the order is the one the exchanges
-// leave, which is generally not the input order. Runs in O(N) plus a heap operation per
-// displaced item, instead of the sort's O(N^2).
-// Allocates O(N) scratch memory; returns false (state unchanged) if it cannot.
+// leave, which is generally not the input order. Instead of the sort's O(N^2) comparisons, the
+// sizes are put in order by a counting or radix sort, and each group of equal sizes is then
+// settled from where its members stand when the sort reaches it: O(N) plus, per group, ordering
+// its members' positions (a bitmap for large groups). Allocates O(N) scratch memory; returns
+// false (state unchanged) if it cannot.
 bool order_by_size(PackingState& state);
 
 }  // namespace binpack

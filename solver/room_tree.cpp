@@ -17,15 +17,28 @@ void RoomTree::assign(const std::vector<std::int32_t>& rooms) {
 void RoomTree::set(std::int32_t bin, std::int32_t room) {
   std::size_t i = leaf(bin);
   node_[i] = room;
-  for (i /= 2; i >= 1; i /= 2) {
-    const std::int32_t best = std::max(node_[2 * i], node_[2 * i + 1]);
-    if (node_[i] == best) break;
-    node_[i] = best;
+  // The new maximum travels up in a register: only siblings are loaded, never a node just
+  // stored.
+  std::int32_t best = room;
+  for (; i > 1; i /= 2) {
+    best = std::max(best, node_[i ^ 1]);
+    if (node_[i / 2] == best) break;
+    node_[i / 2] = best;
   }
 }
 
 std::int32_t RoomTree::first_fit(std::int32_t from, std::int32_t size) const {
   if (from >= bins_ || node_[1] < size) return -1;
+  if (from == 0) {
+    // From the root, always into the leftmost child that is big enough: half the steps of the
+    // climb below, and the branches follow the same path from one item to the next.
+    std::size_t i = 1;
+    while (i < leaves_) {
+      i *= 2;
+      if (node_[i] < size) ++i;
+    }
+    return static_cast<std::int32_t>(i - leaves_);
+  }
   std::size_t i = leaf(from);
   if (node_[i] < size) {
     // Climb until a right sibling holds a big enough room, then descend to its leftmost such leaf.
