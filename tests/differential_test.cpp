@@ -12,6 +12,9 @@ namespace binpack::testing {
 namespace {
 
 constexpr std::int32_t INSTANCES_PER_FAMILY = 3000;
+// The families of values of 10^8 and more, a long sweep: fewer instances, as each can take the
+// solver seconds.
+constexpr std::int32_t INSTANCES_PER_LARGE_FAMILY = 240;
 
 std::string solver_assignment(const Instance& instance) {
   PackingState state = state_of(instance);
@@ -26,7 +29,9 @@ class Differential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(Differential, MatchesLiteralSearch) {
   Random random = GetParam().random();
-  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY);
+  const std::int32_t instances =
+      instances_in(GetParam(), GetParam().family->large_values ? INSTANCES_PER_LARGE_FAMILY
+                                                               : INSTANCES_PER_FAMILY);
   for (std::int32_t i = 0; i < instances; ++i) {
     const Instance instance = GetParam().family->make(random);
     ASSERT_EQ(solver_assignment(instance), oracle::literal_assignment(instance))
@@ -34,7 +39,9 @@ TEST_P(Differential, MatchesLiteralSearch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Differential, ::testing::ValuesIn(family_chunks(1)),
+INSTANTIATE_TEST_SUITE_P(Families, Differential, ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P(LargeValues, Differential, ::testing::ValuesIn(family_chunks(1, true)),
                          [](const auto& info) { return info.param.name(); });
 
 }  // namespace

@@ -30,6 +30,8 @@ struct Family {
   // sweeps cut the costly families into more pieces so that the pieces take similar times.
   std::int32_t cost;
   Instance (*make)(Random&);
+  // Values of 10^8 and more, on which the solver still spends up to seconds per instance.
+  bool large_values = false;
 };
 
 inline void PrintTo(const Family& family, std::ostream* out) {
@@ -54,8 +56,8 @@ inline void PrintTo(const FamilyChunk& chunk, std::ostream* out) {
   *out << chunk.name();
 }
 
-// Every family cut into `pieces` times its cost pieces.
-std::vector<FamilyChunk> family_chunks(std::int32_t pieces);
+// Every family whose large_values is `large`, cut into `pieces` times its cost pieces.
+std::vector<FamilyChunk> family_chunks(std::int32_t pieces, bool large);
 
 // The instances of one piece when a sweep takes `per_family` instances of every family.
 std::int32_t instances_in(const FamilyChunk& chunk, std::int32_t per_family);

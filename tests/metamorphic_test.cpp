@@ -17,7 +17,8 @@
 namespace binpack::testing {
 namespace {
 
-constexpr std::int32_t INSTANCES_PER_FAMILY = 400;
+// Scaled to the top of the range, an instance can take the solver seconds; a long sweep.
+constexpr std::int32_t INSTANCES_PER_FAMILY = 48;
 
 std::string tool_assignment(const Instance& instance) {
   PackingState state = state_of(instance);
@@ -72,7 +73,9 @@ TEST_P(Scaling, LeavesTheAssignmentUnchanged) {
 
 // Every family but huge_values, whose capacities lie at the top of the range by construction.
 std::vector<FamilyChunk> scalable_chunks() {
-  std::vector<FamilyChunk> chunks = family_chunks(1);
+  std::vector<FamilyChunk> chunks = family_chunks(4, false);
+  const std::vector<FamilyChunk> large = family_chunks(1, true);
+  chunks.insert(chunks.end(), large.begin(), large.end());
   std::erase_if(chunks,
                 [](const FamilyChunk& chunk) { return chunk.family->name == "huge_values"; });
   return chunks;
