@@ -273,12 +273,18 @@ const std::vector<Family>& instance_families() {
       {"over_a_thousand_bins", 0x1025b1, 1, over_a_thousand_bins},
       {"noisy_multiples_of_1e4", 0x1e4, 1, noisy_multiples_of_1e4},
       {"noisy_multiples_of_1e6", 0x1e6, 1, noisy_multiples_of_1e6},
-      {"noisy_multiples_of_1e8", 0x1e8, 8, noisy_multiples_of_1e8, true},
-      {"noisy_multiples_near_2_31", 0x2311, 8, noisy_multiples_near_2_31, true},
       {"perfect_packing", 0x9e5fec7, 1, perfect_packing},
       {"one_unit_over", 0x0e0e1, 1, one_unit_over},
       {"triplets", 0x3e3e3, 1, triplets},
       {"just_over_half", 0x4a1f, 1, just_over_half},
+  };
+  return families;
+}
+
+const std::vector<Family>& large_value_families() {
+  static const std::vector<Family> families = {
+      {"noisy_multiples_of_1e8", 0x1e8, 8, noisy_multiples_of_1e8, true},
+      {"noisy_multiples_near_2_31", 0x2311, 8, noisy_multiples_near_2_31, true},
   };
   return families;
 }
@@ -290,8 +296,7 @@ Random FamilyChunk::random() const {
 
 std::vector<FamilyChunk> family_chunks(std::int32_t pieces, bool large) {
   std::vector<FamilyChunk> chunks;
-  for (const Family& family : instance_families()) {
-    if (family.large_values != large) continue;
+  for (const Family& family : large ? large_value_families() : instance_families()) {
     const std::int32_t count = pieces * family.cost;
     for (std::int32_t index = 0; index < count; ++index) chunks.push_back({&family, index, count});
   }

@@ -30,16 +30,19 @@ struct Family {
   // sweeps cut the costly families into more pieces so that the pieces take similar times.
   std::int32_t cost;
   Instance (*make)(Random&);
-  // Values of 10^8 and more, on which the solver still spends up to seconds per instance.
-  bool large_values = false;
+  bool large_values = false;  // one of large_value_families()
 };
 
 inline void PrintTo(const Family& family, std::ostream* out) {
   *out << family.name;
 }
 
-// Every family, small enough for the literal reference to answer quickly.
+// Every family, small enough for the literal reference to answer quickly, but for those below.
 const std::vector<Family>& instance_families();
+
+// The families of values of 10^8 and more: as small, but the solver still spends up to seconds on
+// one of their instances, so only the sweeps made for them draw on them.
+const std::vector<Family>& large_value_families();
 
 // One piece of a sweep over a family: its instances come from a generator seeded with the
 // family's seed and the piece's index.
@@ -56,7 +59,8 @@ inline void PrintTo(const FamilyChunk& chunk, std::ostream* out) {
   *out << chunk.name();
 }
 
-// Every family whose large_values is `large`, cut into `pieces` times its cost pieces.
+// Every family of instance_families(), or of large_value_families() when `large`, cut into
+// `pieces` times its cost pieces.
 std::vector<FamilyChunk> family_chunks(std::int32_t pieces, bool large);
 
 // The instances of one piece when a sweep takes `per_family` instances of every family.
