@@ -14,6 +14,7 @@
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
 #include "solver/packing_state.h"
+#include "support/instance.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ constexpr std::int32_t MILLION = 1'000'000;
 
 binpack::PackingState state_with_sizes(std::vector<std::int32_t> sizes,
                                        std::vector<std::int32_t> rooms) {
-  binpack::PackingState state;
-  state.bin_count = static_cast<std::int32_t>(rooms.size());
-  state.bin_room = std::move(rooms);
-  state.item_count = static_cast<std::int32_t>(sizes.size());
-  state.item_size = std::move(sizes);
-  state.item_origin.resize(state.item_size.size());
-  std::iota(state.item_origin.begin(), state.item_origin.end(), 0);
-  state.item_bin.assign(state.item_size.size(), binpack::NO_BIN);
-  return state;
+  return binpack::testing::make_state(std::move(rooms), std::move(sizes));
 }
-
 std::vector<std::int32_t> uniform_sizes(std::int32_t count, std::int32_t low, std::int32_t high,
                                         std::uint32_t seed) {
   std::mt19937 random(seed);

@@ -37,8 +37,8 @@ std::int32_t decode_value(ByteStream& bytes, std::int32_t limit) {
 
 // Up to 4 bins and 10 items, so the literal reference stays fast; the value ranges come from the
 // input too, from tight (everything 1 or 2) to loose.
-oracle::Instance decode_instance(ByteStream& bytes) {
-  oracle::Instance instance;
+testing::Instance decode_instance(ByteStream& bytes) {
+  testing::Instance instance;
   const std::uint8_t shape = bytes.next();
   const std::int32_t bins = 1 + shape % 4;
   const std::int32_t capacity_limit = 2 + (shape >> 2) % 31;
@@ -51,7 +51,7 @@ oracle::Instance decode_instance(ByteStream& bytes) {
   return instance;
 }
 
-std::string tool_assignment(const std::string& text, const oracle::Instance& instance) {
+std::string tool_assignment(const std::string& text, const testing::Instance& instance) {
   StringSource source(text);
   PackingState state;
   require(read_instance(source, state), "the reader rejected a valid instance", text);
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace binpack;
   using namespace binpack::fuzzing;
   ByteStream bytes(data, size);
-  const oracle::Instance instance = decode_instance(bytes);
-  const std::string text = oracle::to_text(instance);
+  const testing::Instance instance = decode_instance(bytes);
+  const std::string text = testing::to_text(instance);
   const std::string actual = tool_assignment(text, instance);
   const std::string expected = oracle::literal_assignment(instance);
   require(actual == expected, "assignment differs from the literal search",

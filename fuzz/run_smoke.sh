@@ -12,9 +12,9 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BINPACK_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 
-# Debug keeps the solver's internal assertions; -O1 keeps the fuzzer fast enough.
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DBINPACK_BUILD_FUZZ=ON -DBINPACK_BUILD_TESTS=OFF >/dev/null
+# The fuzz preset: clang, Debug to keep the solver's internal assertions, -O1 to keep the fuzzer
+# fast enough.
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" -j2 --target reader_fuzz pipeline_fuzz >/dev/null
 
 scratch="$(mktemp -d)"

@@ -1,4 +1,5 @@
 // The tool's solver against the literal reference, over thousands of seeded instances per family.
+// Each family is cut into pieces that CTest runs as separate tests, side by side.
 #include <gtest/gtest.h>
 
 #include "frontend/assignment_writer.h"
@@ -7,11 +8,16 @@
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
 
-namespace binpack {
+namespace binpack::testing {
 namespace {
 
-std::string solver_assignment(const oracle::Instance& instance) {
-  PackingState state = oracle::state_of(instance);
+constexpr std::int32_t INSTANCES_PER_FAMILY = 3000;
+// The families of values of 10^8 and more, a long sweep: fewer instances, as each can take the
+// solver seconds.
+constexpr std::int32_t INSTANCES_PER_LARGE_FAMILY = 240;
+
+std::string solver_assignment(const Instance& instance) {
+  PackingState state = state_of(instance);
   EXPECT_TRUE(order_by_size(state));
   EXPECT_TRUE(pack_items(state));
   StringSink sink;
@@ -19,20 +25,24 @@ std::string solver_assignment(const oracle::Instance& instance) {
   return sink.text;
 }
 
-class Differential : public ::testing::TestWithParam<testing::Family> {};
+class Differential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(Differential, MatchesLiteralSearch) {
-  constexpr int INSTANCES = 3000;
-  testing::Random random(0x5eed0000u + std::hash<std::string>{}(GetParam().name) % 1000);
-  for (int i = 0; i < INSTANCES; ++i) {
-    const oracle::Instance instance = GetParam().make(random);
+  Random random = GetParam().random();
+  const std::int32_t instances =
+      instances_in(GetParam(), GetParam().family->large_values ? INSTANCES_PER_LARGE_FAMILY
+                                                               : INSTANCES_PER_FAMILY);
+  for (std::int32_t i = 0; i < instances; ++i) {
+    const Instance instance = GetParam().family->make(random);
     ASSERT_EQ(solver_assignment(instance), oracle::literal_assignment(instance))
-        << "instance " << i << ": " << oracle::to_text(instance);
+        << "instance " << i << ": " << to_text(instance);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Differential, ::testing::ValuesIn(testing::instance_families()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Families, Differential, ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P(LargeValues, Differential, ::testing::ValuesIn(family_chunks(1, true)),
+                         [](const auto& info) { return info.param.name(); });
 
 }  // namespace
-}  // namespace binpack
+}  // namespace binpack::testing

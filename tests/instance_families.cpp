@@ -2,16 +2,28 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace binpack::testing {
 
-namespace {
-
-using oracle::Instance;
-
 std::int32_t uniform(Random& random, std::int32_t low, std::int32_t high) {
-  return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+  // Rejection keeps every value equally likely: draws from the top, incomplete stretch of the
+  // 64-bit range are thrown away.
+  const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
+  const std::uint64_t limit = Random::max() - Random::max() % span;
+  std::uint64_t draw = random();
+  while (draw >= limit) draw = random();
+  return static_cast<std::int32_t>(low + static_cast<std::int64_t>(draw % span));
 }
+
+void shuffle(std::vector<std::int32_t>& values, Random& random) {
+  for (std::size_t i = values.size(); i > 1; --i) {
+    const auto j = static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(i) - 1));
+    std::swap(values[i - 1], values[j]);
+  }
+}
+
+namespace {
 
 std::vector<std::int32_t> values(Random& random, std::int32_t count, std::int32_t low,
                                  std::int32_t high) {
@@ -34,7 +46,7 @@ Instance tight_fit(Random& random) {
     }
   }
   if (uniform(random, 0, 2) == 0) in.size.push_back(uniform(random, 1, 6));
-  std::shuffle(in.size.begin(), in.size.end(), random);
+  shuffle(in.size, random);
   return in;
 }
 
@@ -51,7 +63,8 @@ Instance repeated_sizes(Random& random) {
   in.capacity = values(random, uniform(random, 1, 4), 3, 12);
   const std::vector<std::int32_t> palette = values(random, uniform(random, 1, 3), 1, 7);
   for (std::int32_t i = uniform(random, 2, 11); i > 0; --i) {
-    in.size.push_back(palette[static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(palette.size()) - 1))]);
+    in.size.push_back(palette[static_cast<std::size_t>(
+        uniform(random, 0, static_cast<std::int32_t>(palette.size()) - 1))]);
   }
   return in;
 }
@@ -139,23 +152,159 @@ Instance over_a_thousand_bins(Random& random) {
   return in;
 }
 
+// A small instance blown up: every value k times a small base value plus noise far below k, so
+// the structure of the base survives but no two values are alike and sums run far past 32 bits.
+// With `scale` 0, k is the largest that keeps the largest value within 2^31-1.
+Instance noisy_multiples(Random& random, std::int32_t scale) {
+  constexpr std::int32_t LARGEST_BASE = 20;
+  Instance base;
+  base.capacity = values(random, uniform(random, 1, 4), 5, LARGEST_BASE);
+  base.size = values(random, uniform(random, 3, 10), 1, 12);
+  std::int32_t largest = 0;
+  for (const auto* list : {&base.capacity, &base.size}) {
+    largest = std::max(largest, *std::max_element(list->begin(), list->end()));
+  }
+  const std::int32_t k = scale != 0 ? scale : INT_MAX / (largest + 1);
+  const std::int32_t noise = std::max(1, k / 1000);
+  Instance in;
+  for (const std::int32_t c : base.capacity)
+    in.capacity.push_back(k * c + uniform(random, 0, noise));
+  for (const std::int32_t s : base.size) in.size.push_back(k * s + uniform(random, 0, noise));
+  return in;
+}
+
+Instance noisy_multiples_of_1e4(Random& random) {
+  return noisy_multiples(random, 10'000);
+}
+Instance noisy_multiples_of_1e6(Random& random) {
+  return noisy_multiples(random, 1'000'000);
+}
+Instance noisy_multiples_of_1e8(Random& random) {
+  return noisy_multiples(random, 100'000'000);
+}
+Instance noisy_multiples_near_2_31(Random& random) {
+  return noisy_multiples(random, 0);
+}
+
+// Bins cut into pieces that fill every one of them exactly.
+Instance cut_into_pieces(Random& random) {
+  Instance in;
+  in.capacity = values(random, uniform(random, 2, 4), 6, 30);
+  for (const std::int32_t c : in.capacity) {
+    std::int32_t left = c;
+    const std::int32_t largest_piece = std::max(1, c / 2);
+    while (left > 0) {
+      const std::int32_t piece = left <= largest_piece ? left : uniform(random, 1, largest_piece);
+      in.size.push_back(piece);
+      left -= piece;
+    }
+  }
+  shuffle(in.size, random);
+  return in;
+}
+
+// Every bin filled exactly by some packing of all the items; the search has to find one.
+Instance perfect_packing(Random& random) {
+  Instance in = cut_into_pieces(random);
+  while (in.size.size() > 12) in = cut_into_pieces(random);
+  return in;
+}
+
+// A perfect packing with one piece a unit larger: the items exceed the total capacity by one, so
+// at least one must go, and the search must prove that no packing of all of them exists.
+Instance one_unit_over(Random& random) {
+  Instance in;
+  do {
+    in = cut_into_pieces(random);
+  } while (in.size.size() > 11);
+  in.size[static_cast<std::size_t>(
+      uniform(random, 0, static_cast<std::int32_t>(in.size.size()) - 1))] += 1;
+  return in;
+}
+
+// Bins of 1000 each filled exactly by three sizes between 250 and 500: every bin must take
+// exactly three items, and most groupings of three miss the total.
+Instance triplets(Random& random) {
+  Instance in;
+  const std::int32_t bins = uniform(random, 2, 4);
+  in.capacity.assign(static_cast<std::size_t>(bins), 1000);
+  for (std::int32_t b = 0; b < bins; ++b) {
+    const std::int32_t first = uniform(random, 250, 500);
+    const std::int32_t second =
+        uniform(random, std::max(250, 500 - first), std::min(500, 750 - first));
+    in.size.insert(in.size.end(), {first, second, 1000 - first - second});
+  }
+  shuffle(in.size, random);
+  return in;
+}
+
+// Items just over half a bin, with a few small ones: the total fits the capacity easily, but no
+// bin takes two of the large items, so the optimum drops far more than the rounded-up continuous
+// bound says.
+Instance just_over_half(Random& random) {
+  Instance in;
+  const std::int32_t bins = uniform(random, 1, 4);
+  const std::int32_t capacity = 2 * uniform(random, 5, 20);
+  in.capacity.assign(static_cast<std::size_t>(bins), capacity);
+  for (std::int32_t i = uniform(random, bins + 1, std::min(2 * bins + 1, 9)); i > 0; --i) {
+    in.size.push_back(capacity / 2 + uniform(random, 1, 3));
+  }
+  for (std::int32_t i = uniform(random, 0, 3); i > 0; --i) in.size.push_back(uniform(random, 1, 4));
+  shuffle(in.size, random);
+  return in;
+}
+
 }  // namespace
 
 const std::vector<Family>& instance_families() {
+  // Values that run up to 2^31-1 leave the tool's bounds little to work with; their instances
+  // take many times longer than the others.
   static const std::vector<Family> families = {
-      {"tight_fit", tight_fit},
-      {"equal_bins", equal_bins},
-      {"repeated_sizes", repeated_sizes},
-      {"items_larger_than_bins", items_larger_than_bins},
-      {"many_drops", many_drops},
-      {"one_bin", one_bin},
-      {"many_bins_few_items", many_bins_few_items},
-      {"near_capacity", near_capacity},
-      {"huge_values", huge_values},
-      {"big_and_small", big_and_small},
-      {"over_a_thousand_bins", over_a_thousand_bins},
+      {"tight_fit", 0x7167f17, 1, tight_fit},
+      {"equal_bins", 0xe9a1b125, 1, equal_bins},
+      {"repeated_sizes", 0x4e9ea7ed, 1, repeated_sizes},
+      {"items_larger_than_bins", 0x1a49e4, 1, items_larger_than_bins},
+      {"many_drops", 0xd409500, 1, many_drops},
+      {"one_bin", 0x0e1b1, 1, one_bin},
+      {"many_bins_few_items", 0xb1a5f3, 1, many_bins_few_items},
+      {"near_capacity", 0xca9ac17, 1, near_capacity},
+      {"huge_values", 0x2b1115, 16, huge_values},
+      {"big_and_small", 0xb195a11, 1, big_and_small},
+      {"over_a_thousand_bins", 0x1025b1, 1, over_a_thousand_bins},
+      {"noisy_multiples_of_1e4", 0x1e4, 1, noisy_multiples_of_1e4},
+      {"noisy_multiples_of_1e6", 0x1e6, 1, noisy_multiples_of_1e6},
+      {"perfect_packing", 0x9e5fec7, 1, perfect_packing},
+      {"one_unit_over", 0x0e0e1, 1, one_unit_over},
+      {"triplets", 0x3e3e3, 1, triplets},
+      {"just_over_half", 0x4a1f, 1, just_over_half},
   };
   return families;
+}
+
+const std::vector<Family>& large_value_families() {
+  static const std::vector<Family> families = {
+      {"noisy_multiples_of_1e8", 0x1e8, 8, noisy_multiples_of_1e8, true},
+      {"noisy_multiples_near_2_31", 0x2311, 8, noisy_multiples_near_2_31, true},
+  };
+  return families;
+}
+
+Random FamilyChunk::random() const {
+  // The golden-ratio step keeps the seeds of neighbouring pieces far apart.
+  return Random(family->seed + 0x9e3779b97f4a7c15u * static_cast<std::uint64_t>(index));
+}
+
+std::vector<FamilyChunk> family_chunks(std::int32_t pieces, bool large) {
+  std::vector<FamilyChunk> chunks;
+  for (const Family& family : large ? large_value_families() : instance_families()) {
+    const std::int32_t count = pieces * family.cost;
+    for (std::int32_t index = 0; index < count; ++index) chunks.push_back({&family, index, count});
+  }
+  return chunks;
+}
+
+std::int32_t instances_in(const FamilyChunk& chunk, std::int32_t per_family) {
+  return per_family / chunk.count + (chunk.index < per_family % chunk.count ? 1 : 0);
 }
 
 }  // namespace binpack::testing

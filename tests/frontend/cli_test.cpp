@@ -2,22 +2,20 @@
 // the assignment text byte for byte, and the exit status. The tool never prints anything but the
 // assignment, so standard error is empty in every run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "tool_process.h"
+#include "support/files.h"
+#include "support/tool_process.h"
 
 namespace binpack {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HUNG;
+using testing::read_file;
 using testing::run_tool;
 using testing::StdoutKind;
 using testing::ToolCall;
@@ -26,28 +24,18 @@ using testing::ToolRun;
 // A fresh directory per test, removed afterwards.
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "binpack_cli_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return scratch_.path(name).string(); }
 
   std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
+    testing::write_file(path(name), text);
     return path(name);
   }
 
   // The contents of a file, or nothing if it does not exist.
-  std::optional<std::string> contents(const std::string& file) const {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-  }
+  static std::optional<std::string> contents(const std::string& file) { return read_file(file); }
 
-  fs::path dir_;
+  testing::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -316,7 +304,7 @@ class OpenPipe : public ::testing::TestWithParam<OpenPipeRow> {};
 
 TEST_P(OpenPipe, ExitsWithoutEndOfInput) {
   const ToolRun run = run_tool({.input = GetParam().prefix, .keep_input_open = true});
-  ASSERT_NE(run.status, HUNG) << "still waiting for input after ten seconds";
+  ASSERT_FALSE(run.hung) << "still waiting for input after ten seconds";
   EXPECT_EQ(run.status, GetParam().status);
   EXPECT_EQ(run.out, GetParam().assignment);
   EXPECT_EQ(run.err, "");

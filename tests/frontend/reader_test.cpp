@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "frontend/instance_reader.h"
+#include "malformed_corpus.h"
+#include "support/files.h"
 
 namespace binpack {
 namespace {
@@ -168,62 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Rules, ScannerTest,
 
 // ---------------------------------------------------------------------------------------------
 // read_instance: the layout B, capacities, N, sizes, and the state an accepted instance leaves.
+// Rejected instances are files in malformed/, below.
 
 struct InstanceCase {
   const char* name;
   std::string text;
-  bool accepted;
-  Values rooms = {};  // checked only when accepted
-  Values sizes = {};
+  Values rooms;
+  Values sizes;
 };
 
 const InstanceCase INSTANCE_CASES[] = {
-    {"worked_example", "2 10 5 4 7 6 3 2", true, {10, 5}, {7, 6, 3, 2}},
-    {"one_bin_one_item", "1 5 1 5", true, {5}, {5}},
-    {"lines_carry_no_meaning", "2\n10\r\n5 4\t7\v6\f3\r2\n", true, {10, 5}, {7, 6, 3, 2}},
-    {"trailing_text_is_never_read", "1 5 1 5 99 x", true, {5}, {5}},
-    {"letter_glued_to_the_last_size", "1 5 1 5x", true, {5}, {5}},
-    {"trailing_garbage_bytes", "1 5 1 5 \xef\xbb\xbf\x80\0,"s, true, {5}, {5}},
-    {"plus_signs_and_leading_zeros", "+1 +05 01 007", true, {5}, {7}},
-    {"largest_values", "1 2147483647 2 2147483647 1", true, {2147483647}, {2147483647, 1}},
+    {"worked_example", "2 10 5 4 7 6 3 2", {10, 5}, {7, 6, 3, 2}},
+    {"one_bin_one_item", "1 5 1 5", {5}, {5}},
+    {"lines_carry_no_meaning", "2\n10\r\n5 4\t7\v6\f3\r2\n", {10, 5}, {7, 6, 3, 2}},
+    {"trailing_text_is_never_read", "1 5 1 5 99 x", {5}, {5}},
+    {"letter_glued_to_the_last_size", "1 5 1 5x", {5}, {5}},
+    {"trailing_garbage_bytes", "1 5 1 5 \xef\xbb\xbf\x80\0,"s, {5}, {5}},
+    {"plus_signs_and_leading_zeros", "+1 +05 01 007", {5}, {7}},
+    {"largest_values", "1 2147483647 2 2147483647 1", {2147483647}, {2147483647, 1}},
     {"many_items",
      "1 100 12" + std::string(12, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12",
-     true,
      {100},
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-
-    {"empty", "", false},
-    {"white_space_only", " \t\n\v\f\r", false},
-    {"bin_count_zero", "0", false},
-    {"bin_count_negative", "-1 5 1 5", false},
-    {"capacity_hex", "1 0x1F 1 5", false},
-    {"capacity_zero", "2 5 0 3 5 4 3", false},
-    {"capacity_negative", "2 5 -3 1 1", false},
-    {"capacities_truncated", "3 5 5", false},
-    {"item_count_missing", "1 5", false},
-    {"item_count_zero", "1 5 0", false},
-    {"item_count_negative", "1 5 -2 3 3", false},
-    {"sizes_truncated", "1 5 2 3", false},
-    {"size_zero", "1 5 2 3 0", false},
-    {"size_not_a_number", "2 5 7 3 5 x 3", false},
-    {"sign_apart_from_its_digits", "1 5 1 - 5", false},
-    {"sign_at_end_of_input", "1 5 1 +", false},
-    {"letter_glued_mid_instance", "2 5x 7 1 3", false},
-    {"comma_separated", "1,5,1,5", false},
-    {"byte_order_mark",
-     "\xef\xbb\xbf"
-     "1 5 1 5",
-     false},
-    {"high_byte_before_a_size",
-     "1 5 1 \x80"
-     "5",
-     false},
-    {"nul_byte_between_values", "1 5 1\0 5"s, false},
-    {"size_one_past_largest", "1 5 1 2147483648", false},
-    {"size_wrapping_to_one", "1 5 1 4294967297", false},
-    {"capacity_wrapping_to_one", "1 4294967297 1 1", false},
-    {"huge_bin_count_truncated", "2000000000 1 2 3", false},
-    {"huge_item_count_truncated", "1 5 2000000000 1 2 3", false},
 };
 
 void PrintTo(const InstanceCase& instance, std::ostream* os) {
@@ -232,12 +201,11 @@ void PrintTo(const InstanceCase& instance, std::ostream* os) {
 
 class ReadInstanceTest : public ::testing::TestWithParam<std::tuple<InstanceCase, std::size_t>> {};
 
-TEST_P(ReadInstanceTest, AcceptsOrRejects) {
+TEST_P(ReadInstanceTest, AcceptsAndFillsTheState) {
   const auto& [instance, piece] = GetParam();
   StringSource source(instance.text, piece);
   PackingState state;
-  ASSERT_EQ(read_instance(source, state), instance.accepted);
-  if (!instance.accepted) return;
+  ASSERT_TRUE(read_instance(source, state));
 
   const auto bins = static_cast<std::int32_t>(instance.rooms.size());
   const auto items = static_cast<std::int32_t>(instance.sizes.size());
@@ -257,6 +225,28 @@ INSTANTIATE_TEST_SUITE_P(Layout, ReadInstanceTest,
                                             ::testing::ValuesIn(PIECES)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
+                                  piece_name(std::get<1>(info.param));
+                         });
+
+// Rejected instances: the table of malformed files, one defect each, that the command-line test
+// also runs through the executable.
+
+class MalformedFileTest : public ::testing::TestWithParam<std::tuple<std::string, std::size_t>> {};
+
+TEST_P(MalformedFileTest, IsRejected) {
+  const auto& [file, piece] = GetParam();
+  const std::optional<std::string> text = testing::read_file(testing::malformed_dir() / file);
+  ASSERT_TRUE(text.has_value()) << file;
+  StringSource source(*text, piece);
+  PackingState state;
+  EXPECT_FALSE(read_instance(source, state));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MalformedFileTest,
+                         ::testing::Combine(::testing::ValuesIn(testing::malformed_files()),
+                                            ::testing::ValuesIn(PIECES)),
+                         [](const auto& info) {
+                           return testing::malformed_case_name(std::get<0>(info.param)) + "_" +
                                   piece_name(std::get<1>(info.param));
                          });
 

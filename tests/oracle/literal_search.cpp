@@ -1,13 +1,14 @@
 #include "oracle/literal_search.h"
 
 #include <utility>
-
-#include "frontend/assignment_writer.h"
+#include <vector>
 
 namespace binpack::oracle {
 
 namespace {
-std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t at(std::int32_t i) {
+  return static_cast<std::size_t>(i);
+}
 }  // namespace
 
 void literal_order_by_size(PackingState& state) {
@@ -57,35 +58,21 @@ void literal_pack_items(PackingState& state) {
   state.item_count = n;
 }
 
-PackingState state_of(const Instance& instance) {
-  PackingState state;
-  state.bin_count = static_cast<std::int32_t>(instance.capacity.size());
-  state.bin_room = instance.capacity;
-  state.item_count = static_cast<std::int32_t>(instance.size.size());
-  state.item_size = instance.size;
-  state.item_origin.resize(instance.size.size());
-  for (std::size_t p = 0; p < instance.size.size(); ++p) {
-    state.item_origin[p] = static_cast<std::int32_t>(p);
+std::string literal_assignment_text(const PackingState& state) {
+  std::vector<std::int32_t> bin_of_origin(state.item_bin.size(), NO_BIN);
+  for (std::size_t p = 0; p < state.item_bin.size(); ++p) {
+    bin_of_origin[at(state.item_origin[p])] = state.item_bin[p];
   }
-  state.item_bin.assign(instance.size.size(), NO_BIN);
-  return state;
-}
-
-std::string to_text(const Instance& instance) {
-  std::string text = std::to_string(instance.capacity.size());
-  for (const std::int32_t c : instance.capacity) text += ' ' + std::to_string(c);
-  text += ' ' + std::to_string(instance.size.size());
-  for (const std::int32_t s : instance.size) text += ' ' + std::to_string(s);
-  return text + '\n';
+  std::string text;
+  for (const std::int32_t bin : bin_of_origin) text += std::to_string(bin) + ' ';
+  return text;
 }
 
 std::string literal_assignment(const Instance& instance) {
   PackingState state = state_of(instance);
   literal_order_by_size(state);
   literal_pack_items(state);
-  StringSink sink;
-  write_assignment(state, sink);
-  return sink.text;
+  return literal_assignment_text(state);
 }
 
 }  // namespace binpack::oracle

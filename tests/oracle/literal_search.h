@@ -4,11 +4,17 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "solver/packing_state.h"
+#include "support/instance.h"
 
 namespace binpack::oracle {
+
+// Instances and the states built from them are the test support's; the reference takes them as
+// every test does.
+using testing::Instance;
+using testing::state_of;
+using testing::to_text;
 
 // Selection sort: at each i, the first largest size at or after i is exchanged into i.
 void literal_order_by_size(PackingState& state);
@@ -19,14 +25,10 @@ bool literal_place_from(PackingState& state, std::int32_t depth);
 // The elimination loop around literal_place_from.
 void literal_pack_items(PackingState& state);
 
-// An instance as its numbers, the way tests like to build them.
-struct Instance {
-  std::vector<std::int32_t> capacity;
-  std::vector<std::int32_t> size;
-};
-
-PackingState state_of(const Instance& instance);
-std::string to_text(const Instance& instance);
+// The assignment text of a packed state: item_bin of every input index in turn, each followed by
+// one space. Written here rather than taken from the tool's writer, so that a fault in the writer
+// cannot hide in the reference too.
+std::string literal_assignment_text(const PackingState& state);
 
 // The assignment text the literal procedure produces for `instance`.
 std::string literal_assignment(const Instance& instance);

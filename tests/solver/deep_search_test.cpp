@@ -1,21 +1,22 @@
-// Instances whose search nests hundreds of thousands of positions deep: far past what a call
-// stack of one frame per position could take.
+// Instances whose search backs up through up to hundreds of thousands of positions in one go: far
+// past what a call stack of one frame per position could take. The search counters show that the
+// backtracking search really ran that deep, rather than first fit or a bound settling the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
-#include "oracle/literal_search.h"
 #include "packed_state.h"
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
+#include "solver/search_counters.h"
+#include "support/instance.h"
 
 namespace binpack {
 namespace {
 
-using oracle::Instance;
+using testing::Instance;
 
 // The bin of every input index in the final state, NO_BIN for the dropped ones.
 std::vector<std::int32_t> bins_by_origin(const PackingState& state) {
@@ -26,53 +27,87 @@ std::vector<std::int32_t> bins_by_origin(const PackingState& state) {
   return bin;
 }
 
-PackingState pack(const Instance& instance) {
-  PackingState state = oracle::state_of(instance);
+PackingState pack(const Instance& instance, SearchCounters& counters) {
+  PackingState state = testing::state_of(instance);
   EXPECT_TRUE(order_by_size(state));
-  EXPECT_TRUE(pack_items(state));
+  EXPECT_TRUE(pack_items(state, &counters));
   return state;
 }
 
-TEST(DeepSearch, EverythingInOneBin) {
-  constexpr std::int32_t N = 300000;
-  std::mt19937_64 random(0xb16b1u);
-  Instance instance{{2147483647}, std::vector<std::int32_t>(N)};
-  for (auto& s : instance.size) s = std::uniform_int_distribution<std::int32_t>(1, 7000)(random);
+// K items of 11 and three of 6 into bins of 12, 10 and 11K. First fit puts the first 11 into bin
+// 0 and the others into bin 2, leaving no bin for the third 6. Only moving the first 11 to bin 2
+// frees bin 0 for two of the 6s, and the search learns that only after taking every other 11 out
+// again: none of them has another bin. Every item fits in the end.
+Instance first_item_must_move(std::int32_t k) {
+  Instance instance{{12, 10, 11 * k}, std::vector<std::int32_t>(static_cast<std::size_t>(k), 11)};
+  instance.size.insert(instance.size.end(), {6, 6, 6});
+  return instance;
+}
 
-  const PackingState state = pack(instance);
+TEST(DeepSearch, FirstItemMovesAfterEveryOtherIsTakenOut) {
+  constexpr std::int32_t K = 300000;
+  const Instance instance = first_item_must_move(K);
+
+  SearchCounters counters;
+  const PackingState state = pack(instance, counters);
   EXPECT_TRUE(testing::check_packed(instance, state).empty());
-  EXPECT_EQ(std::count(state.item_bin.begin(), state.item_bin.end(), 0), N);
-}
-
-TEST(DeepSearch, AlmostEverythingDropped) {
-  constexpr std::int32_t N = 200000;
-  constexpr std::int32_t FITTING = 10;
-  std::mt19937_64 random(0xd409u);
-  Instance instance{{FITTING}, std::vector<std::int32_t>(N, FITTING + 1)};
-  std::fill(instance.size.begin(), instance.size.begin() + FITTING, 1);
-  std::shuffle(instance.size.begin(), instance.size.end(), random);
-
-  const PackingState state = pack(instance);
-  EXPECT_EQ(testing::check_packed(instance, state).size(), static_cast<std::size_t>(N - FITTING));
   const std::vector<std::int32_t> bin = bins_by_origin(state);
-  for (std::size_t k = 0; k < bin.size(); ++k) {
-    ASSERT_EQ(bin[k], instance.size[k] == 1 ? 0 : NO_BIN) << "input index " << k;
-  }
+  EXPECT_EQ(std::count(bin.begin(), bin.begin() + K, 2), K);
+  EXPECT_EQ(std::vector<std::int32_t>(bin.begin() + K, bin.end()),
+            (std::vector<std::int32_t>{0, 0, 1}));
+
+  EXPECT_EQ(counters.attempts, 1u);
+  EXPECT_GE(counters.exact_searches, 1u);
+  // From the third 6 back to the first 11: every position of the prefix but the last.
+  EXPECT_EQ(counters.longest_unwind, K + 2);
+  EXPECT_GE(counters.backtracks, static_cast<std::uint64_t>(K) + 2);
+  EXPECT_GE(counters.nodes, static_cast<std::uint64_t>(K));
 }
 
-// A deep prefix that no bound refutes: every one of the items of size 11 must be taken out of the
-// large bin again before the search knows that the third size 6 fits nowhere.
+// The same deep search, followed by three times as many items of 5 that the room left over (4
+// units) cannot take: the search must back up through the whole prefix once, and then drop every
+// 5. Each drop behind a placed prefix costs time in proportion to that prefix, so the prefix is
+// kept to tens of thousands here.
+TEST(DeepSearch, AlmostEverythingDropped) {
+  constexpr std::int32_t K = 10000;
+  constexpr std::int32_t FIVES = 3 * K;
+  Instance instance = first_item_must_move(K);
+  instance.size.insert(instance.size.end(), FIVES, 5);
+
+  SearchCounters counters;
+  const PackingState state = pack(instance, counters);
+  EXPECT_EQ(testing::check_packed(instance, state).size(), static_cast<std::size_t>(FIVES));
+  const std::vector<std::int32_t> bin = bins_by_origin(state);
+  EXPECT_EQ(std::count(bin.begin(), bin.begin() + K, 2), K);
+  EXPECT_EQ(std::vector<std::int32_t>(bin.begin() + K, bin.begin() + K + 3),
+            (std::vector<std::int32_t>{0, 0, 1}));
+  EXPECT_EQ(std::count(bin.begin() + K + 3, bin.end(), NO_BIN), FIVES);
+
+  EXPECT_EQ(counters.attempts, static_cast<std::uint64_t>(FIVES) + 1);
+  EXPECT_GE(counters.exact_searches, 1u);
+  EXPECT_EQ(counters.longest_unwind, K + 2);
+  EXPECT_GE(counters.backtracks, static_cast<std::uint64_t>(K) + 2);
+}
+
+// A deep prefix that no bound refutes up front: every one of the items of size 11 must be taken
+// out of the large bin again before the search knows that the third size 6 fits nowhere.
 TEST(DeepSearch, InfeasiblePrefixBacksUpToTheRoot) {
   constexpr std::int32_t K = 200000;
   Instance instance{{10, 10, 11 * K}, std::vector<std::int32_t>(K, 11)};
   instance.size.insert(instance.size.end(), {6, 6, 6});
 
-  const PackingState state = pack(instance);
+  SearchCounters counters;
+  const PackingState state = pack(instance, counters);
   EXPECT_EQ(testing::check_packed(instance, state), std::vector<std::int32_t>{K + 2});
   const std::vector<std::int32_t> bin = bins_by_origin(state);
   EXPECT_EQ(std::count(bin.begin(), bin.begin() + K, 2), K);
   EXPECT_EQ(std::vector<std::int32_t>(bin.begin() + K, bin.end()),
             (std::vector<std::int32_t>{0, 1, NO_BIN}));
+
+  EXPECT_EQ(counters.attempts, 2u);
+  EXPECT_GE(counters.exact_searches, 1u);
+  EXPECT_EQ(counters.longest_unwind, K + 2);
+  EXPECT_GE(counters.backtracks, static_cast<std::uint64_t>(K) + 2);
 }
 
 }  // namespace

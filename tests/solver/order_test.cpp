@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "instance_families.h"
 #include "oracle/literal_search.h"
 #include "solver/order_by_size.h"
 
@@ -33,7 +34,7 @@ void expect_rest_untouched(const PackingState& before, const PackingState& after
 
 // A state over `size` whose bins and item_bin hold values the ordering has no business changing.
 PackingState marked_state(const Sizes& size) {
-  PackingState state = oracle::state_of({{7, 3, 9}, size});
+  PackingState state = testing::state_of({{7, 3, 9}, size});
   for (std::size_t p = 0; p < size.size(); ++p)
     state.item_bin[p] = static_cast<std::int32_t>(p % 3);
   state.deepest_failure = 5;
@@ -63,7 +64,7 @@ TEST(OrderBySize, SmallCases) {
 // that stress the bookkeeping of equal sizes: random, long runs, sorted either way.
 Sizes random_sizes(std::mt19937_64& random, std::int32_t length) {
   auto pick = [&](std::int32_t low, std::int32_t high) {
-    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    return testing::uniform(random, low, high);
   };
   std::vector<std::int32_t> palette(static_cast<std::size_t>(pick(1, 5)));
   for (auto& v : palette) v = pick(1, 2147483647);
@@ -105,8 +106,7 @@ TEST(OrderBySize, MatchesSelectionSortOnHeavyTies) {
   for (int round = 0; round < 300; ++round) {
     // Mostly short arrays, where every shape is covered many times, and a few long ones.
     const std::int32_t length =
-        round % 20 == 0 ? std::uniform_int_distribution<std::int32_t>(1000, 3000)(random)
-                        : std::uniform_int_distribution<std::int32_t>(1, 80)(random);
+        round % 20 == 0 ? testing::uniform(random, 1000, 3000) : testing::uniform(random, 1, 80);
     const Sizes size = random_sizes(random, length);
 
     PackingState state = marked_state(size);

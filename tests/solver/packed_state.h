@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "oracle/literal_search.h"
 #include "solver/packing_state.h"
+#include "support/instance.h"
 
 namespace binpack::testing {
 
@@ -16,8 +16,7 @@ namespace binpack::testing {
 // kept items in a prefix of the positions with bins that hold them, dropped items behind them.
 // Returns the input indexes of the dropped items in the order they were dropped (the first one
 // dropped stands at position N-1).
-inline std::vector<std::int32_t> check_packed(const oracle::Instance& instance,
-                                              const PackingState& state) {
+inline std::vector<std::int32_t> check_packed(const Instance& instance, const PackingState& state) {
   const std::size_t n = instance.size.size();
   std::vector<std::int32_t> dropped;
   EXPECT_EQ(state.bin_count, static_cast<std::int32_t>(instance.capacity.size()));

@@ -3,9 +3,10 @@
 // with no more memory than a tiny instance needs.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-#include "stress/tool_process.h"
+#include "support/tool_process.h"
 
 namespace binpack::testing {
 namespace {
@@ -19,12 +20,16 @@ struct Case {
   const char* input;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DeclaredCount : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DeclaredCount, RejectedWithSmallFootprint) {
-  ScratchDir scratch;
-  const ToolOutcome outcome = run_tool(scratch, {}, GetParam().input);
-  EXPECT_EQ(outcome.exit_status, 1);
+  const ToolRun outcome = run_tool({.input = GetParam().input});
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
   EXPECT_LT(outcome.peak_rss_kib, PEAK_RSS_LIMIT_KIB);

@@ -12,7 +12,8 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "stress/tool_process.h"
+#include "support/files.h"
+#include "support/tool_process.h"
 
 namespace binpack::testing {
 namespace {
@@ -23,7 +24,7 @@ constexpr std::size_t INSTANCES_PER_FAMILY = 200;
 constexpr std::size_t LEAK_CHECK_EVERY = 32;
 
 std::int32_t pick(Random& random, std::int32_t low, std::int32_t high) {
-  return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+  return uniform(random, low, high);
 }
 
 template <std::size_t N>
@@ -32,7 +33,7 @@ std::string_view pick(Random& random, const std::string_view (&choices)[N]) {
 }
 
 // The numbers of the instance in input order, leaving out the last size when `truncate`.
-std::vector<std::int32_t> numbers_of(const oracle::Instance& instance, bool truncate) {
+std::vector<std::int32_t> numbers_of(const Instance& instance, bool truncate) {
   std::vector<std::int32_t> numbers{static_cast<std::int32_t>(instance.capacity.size())};
   numbers.insert(numbers.end(), instance.capacity.begin(), instance.capacity.end());
   numbers.push_back(static_cast<std::int32_t>(instance.size.size()));
@@ -70,31 +71,32 @@ struct Trial {
 };
 
 struct Answer {
-  ToolOutcome outcome;
+  ToolRun outcome;
   std::string written;  // what reached the output, stream or file
 };
 
 Answer answer(const ScratchDir& scratch, const Trial& trial) {
   if (!trial.through_files) {
-    Answer result{run_tool(scratch, {}, trial.text, trial.check_leaks), ""};
+    Answer result{run_tool({.input = trial.text, .leak_check = trial.check_leaks}), ""};
     result.written = result.outcome.out;
     return result;
   }
   const std::string in_path = scratch.path("instance").string();
   const std::string out_path = scratch.path("assignment").string();
   write_file(in_path, trial.text);
-  Answer result{run_tool(scratch, {in_path, out_path}, "", trial.check_leaks), ""};
-  result.written = read_file(out_path);
+  Answer result{run_tool({.args = {in_path, out_path}, .leak_check = trial.check_leaks}), ""};
+  result.written = read_file(out_path).value_or("(no output file)");
   return result;
 }
 
 class Stress : public ::testing::TestWithParam<Family> {};
 
 TEST_P(Stress, ExecutableMatchesLiteralSearch) {
-  Random random(0x57e55000u + std::hash<std::string>{}(GetParam().name) % 1000);
+  // The family's seed, moved off the one the differential test uses so the instances differ.
+  Random random(GetParam().seed ^ 0x57e55000u);
   std::vector<Trial> trials(INSTANCES_PER_FAMILY);
   for (std::size_t i = 0; i < trials.size(); ++i) {
-    const oracle::Instance instance = GetParam().make(random);
+    const Instance instance = GetParam().make(random);
     Trial& trial = trials[i];
     trial.truncated = pick(random, 0, 9) == 0;
     trial.through_files = pick(random, 0, 3) == 0;
@@ -115,10 +117,12 @@ TEST_P(Stress, ExecutableMatchesLiteralSearch) {
     if (second.valid()) answers.push_back(second.get());
     for (std::size_t k = 0; k < answers.size(); ++k) {
       const Trial& trial = trials[i + k];
-      const ToolOutcome& outcome = answers[k].outcome;
+      const ToolRun& outcome = answers[k].outcome;
       const std::string context = "instance " + std::to_string(i + k) + ": " + trial.text;
+      ASSERT_FALSE(outcome.hung) << context;
       ASSERT_EQ(outcome.err, "") << context;
-      ASSERT_EQ(outcome.exit_status, trial.truncated ? 1 : 0) << context;
+      ASSERT_EQ(outcome.signal, 0) << context;
+      ASSERT_EQ(outcome.status, trial.truncated ? 1 : 0) << context;
       ASSERT_EQ(answers[k].written, trial.expected) << context;
       if (trial.through_files) {
         ASSERT_EQ(outcome.out, "") << context;

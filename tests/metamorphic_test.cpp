@@ -1,0 +1,88 @@
+// Multiplying every capacity and every size by the same k changes no comparison the search makes
+// and no sum's order, so the assignment text must stay byte for byte the same, up to the largest
+// k that keeps every value within 2^31-1. The tool is compared with itself, so the instances can
+// be larger than the literal reference could answer: two of a family's instances side by side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "frontend/assignment_writer.h"
+#include "instance_families.h"
+#include "solver/order_by_size.h"
+#include "solver/pack_items.h"
+
+namespace binpack::testing {
+namespace {
+
+// Scaled to the top of the range, an instance can take the solver seconds; a long sweep.
+constexpr std::int32_t INSTANCES_PER_FAMILY = 48;
+
+std::string tool_assignment(const Instance& instance) {
+  PackingState state = state_of(instance);
+  EXPECT_TRUE(order_by_size(state));
+  EXPECT_TRUE(pack_items(state));
+  StringSink sink;
+  EXPECT_TRUE(write_assignment(state, sink));
+  return sink.text;
+}
+
+Instance side_by_side(const Instance& first, const Instance& second) {
+  Instance both = first;
+  both.capacity.insert(both.capacity.end(), second.capacity.begin(), second.capacity.end());
+  both.size.insert(both.size.end(), second.size.begin(), second.size.end());
+  return both;
+}
+
+Instance scaled(const Instance& instance, std::int32_t k) {
+  Instance out = instance;
+  for (auto* list : {&out.capacity, &out.size}) {
+    for (std::int32_t& value : *list) value *= k;
+  }
+  return out;
+}
+
+std::int32_t largest_value(const Instance& instance) {
+  return std::max(*std::max_element(instance.capacity.begin(), instance.capacity.end()),
+                  *std::max_element(instance.size.begin(), instance.size.end()));
+}
+
+class Scaling : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(Scaling, LeavesTheAssignmentUnchanged) {
+  Random random = GetParam().random();
+  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY);
+  std::int32_t scaled_runs = 0;
+  for (std::int32_t i = 0; i < instances; ++i) {
+    const Instance first = GetParam().family->make(random);
+    const Instance instance = side_by_side(first, GetParam().family->make(random));
+    const std::int32_t largest_k = INT_MAX / largest_value(instance);
+    if (largest_k < 2) continue;
+    const std::string want = tool_assignment(instance);
+    // The smallest k, one anywhere in between, and the largest: values right at the top.
+    for (const std::int32_t k : {2, uniform(random, 2, largest_k), largest_k}) {
+      ASSERT_EQ(tool_assignment(scaled(instance, k)), want)
+          << "instance " << i << " times " << k << ": " << to_text(instance);
+      ++scaled_runs;
+    }
+  }
+  EXPECT_GT(scaled_runs, 0) << "no instance of this family leaves room to scale";
+}
+
+// Every family but huge_values, whose capacities lie at the top of the range by construction.
+std::vector<FamilyChunk> scalable_chunks() {
+  std::vector<FamilyChunk> chunks = family_chunks(4, false);
+  const std::vector<FamilyChunk> large = family_chunks(1, true);
+  chunks.insert(chunks.end(), large.begin(), large.end());
+  std::erase_if(chunks,
+                [](const FamilyChunk& chunk) { return chunk.family->name == "huge_values"; });
+  return chunks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Scaling, ::testing::ValuesIn(scalable_chunks()),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+}  // namespace binpack::testing
