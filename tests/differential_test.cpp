@@ -12,9 +12,6 @@ namespace binpack::testing {
 namespace {
 
 constexpr std::int32_t INSTANCES_PER_FAMILY = 3000;
-// The families of values of 10^8 and more, a long sweep: fewer instances, as each can take the
-// solver seconds.
-constexpr std::int32_t INSTANCES_PER_LARGE_FAMILY = 240;
 
 std::string solver_assignment(const Instance& instance) {
   PackingState state = state_of(instance);
@@ -29,9 +26,7 @@ class Differential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(Differential, MatchesLiteralSearch) {
   Random random = GetParam().random();
-  const std::int32_t instances =
-      instances_in(GetParam(), GetParam().family->large_values ? INSTANCES_PER_LARGE_FAMILY
-                                                               : INSTANCES_PER_FAMILY);
+  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY);
   for (std::int32_t i = 0; i < instances; ++i) {
     const Instance instance = GetParam().family->make(random);
     ASSERT_EQ(solver_assignment(instance), oracle::literal_assignment(instance))

@@ -268,9 +268,9 @@ const std::vector<Family>& instance_families() {
       {"one_bin", 0x0e1b1, 1, one_bin},
       {"many_bins_few_items", 0xb1a5f3, 1, many_bins_few_items},
       {"near_capacity", 0xca9ac17, 1, near_capacity},
-      {"huge_values", 0x2b1115, 16, huge_values},
+      {"huge_values", 0x2b1115, 1, huge_values},
       {"big_and_small", 0xb195a11, 1, big_and_small},
-      {"over_a_thousand_bins", 0x1025b1, 1, over_a_thousand_bins},
+      {"over_a_thousand_bins", 0x1025b1, 6, over_a_thousand_bins},
       {"noisy_multiples_of_1e4", 0x1e4, 1, noisy_multiples_of_1e4},
       {"noisy_multiples_of_1e6", 0x1e6, 1, noisy_multiples_of_1e6},
       {"perfect_packing", 0x9e5fec7, 1, perfect_packing},
@@ -283,8 +283,8 @@ const std::vector<Family>& instance_families() {
 
 const std::vector<Family>& large_value_families() {
   static const std::vector<Family> families = {
-      {"noisy_multiples_of_1e8", 0x1e8, 8, noisy_multiples_of_1e8, true},
-      {"noisy_multiples_near_2_31", 0x2311, 8, noisy_multiples_near_2_31, true},
+      {"noisy_multiples_of_1e8", 0x1e8, 1, noisy_multiples_of_1e8, true},
+      {"noisy_multiples_near_2_31", 0x2311, 1, noisy_multiples_near_2_31, true},
   };
   return families;
 }

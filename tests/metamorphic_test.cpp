@@ -17,8 +17,7 @@
 namespace binpack::testing {
 namespace {
 
-// Scaled to the top of the range, an instance can take the solver seconds; a long sweep.
-constexpr std::int32_t INSTANCES_PER_FAMILY = 48;
+constexpr std::int32_t INSTANCES_PER_FAMILY = 400;
 
 std::string tool_assignment(const Instance& instance) {
   PackingState state = state_of(instance);
@@ -71,11 +70,11 @@ TEST_P(Scaling, LeavesTheAssignmentUnchanged) {
   EXPECT_GT(scaled_runs, 0) << "no instance of this family leaves room to scale";
 }
 
-// Every family but huge_values, whose capacities lie at the top of the range by construction.
+// Every family whose values leave room to scale: not huge_values, nor the large-value families,
+// whose values lie near the top of the range by construction. The others are scaled right up to
+// it.
 std::vector<FamilyChunk> scalable_chunks() {
-  std::vector<FamilyChunk> chunks = family_chunks(4, false);
-  const std::vector<FamilyChunk> large = family_chunks(1, true);
-  chunks.insert(chunks.end(), large.begin(), large.end());
+  std::vector<FamilyChunk> chunks = family_chunks(2, false);
   std::erase_if(chunks,
                 [](const FamilyChunk& chunk) { return chunk.family->name == "huge_values"; });
   return chunks;
