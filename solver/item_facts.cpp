@@ -14,10 +14,20 @@ void ItemFacts::begin_prefix(const PackingState& state, std::int32_t count,
   state_ = &state;
   count_ = count;
   filled_from_ = count;
-  if (prefix_sum_.size() <= at(count)) prefix_sum_.resize(at(count) + 1);
+  if (prefix_sum_.size() <= at(count)) {
+    prefix_sum_.resize(at(count) + 1);
+    prefix_largest_.resize(at(count) + 1);
+    prefix_smallest_.resize(at(count) + 1);
+  }
   prefix_sum_[0] = 0;
+  prefix_largest_[0] = 0;
+  prefix_smallest_[0] = std::numeric_limits<std::int32_t>::max();
+  // Extended only over the items that changed or are new, so a probe costs O(1) amortised.
   for (; summed_ < count; ++summed_) {
-    prefix_sum_[at(summed_) + 1] = prefix_sum_[at(summed_)] + state.item_size[at(summed_)];
+    const std::int32_t size = state.item_size[at(summed_)];
+    prefix_sum_[at(summed_) + 1] = prefix_sum_[at(summed_)] + size;
+    prefix_largest_[at(summed_) + 1] = std::max(prefix_largest_[at(summed_)], size);
+    prefix_smallest_[at(summed_) + 1] = std::min(prefix_smallest_[at(summed_)], size);
   }
   if (largest_.size() <= at(count)) {
     const std::size_t depths = std::max(at(count) + 1, 2 * largest_.size());

@@ -37,6 +37,12 @@ class ItemFacts {
     }
   }
 
+  // Whether the facts of `depth` are filled.
+  bool filled(std::int32_t depth) const { return filled_from_ <= depth; }
+  // The whole prefix's largest and smallest size, known without filling any depth.
+  std::int32_t whole_largest() const { return prefix_largest_[at(count_)]; }
+  std::int32_t whole_smallest() const { return prefix_smallest_[at(count_)]; }
+
   // Facts of `depth`; each requires fill(depth).
   std::int32_t items_left(std::int32_t depth) const { return count_ - depth; }
   std::int64_t total(std::int32_t depth) const {
@@ -67,14 +73,16 @@ class ItemFacts {
   std::int32_t* sorted_row(std::int32_t depth) { return &sorted_[at(count_ - depth) * SORTED_MAX]; }
 
   const PackingState* state_ = nullptr;
-  std::int32_t count_ = 0;                // the prefix is positions 0..count_-1
-  std::int32_t filled_from_ = 0;          // facts exist for depths filled_from_..count_
-  std::vector<std::int64_t> prefix_sum_;  // [i]: sizes at 0..i-1, correct for i <= summed_
-  std::int32_t summed_ = 0;               // prefix_sum_ is correct up to this index
-  std::vector<std::int32_t> largest_;     // [d]: largest size at d..count_-1, 0 at count_
-  std::vector<std::int32_t> smallest_;    // [d]: smallest size at d..count_-1, INT32_MAX at count_
-  std::vector<std::int32_t> sorted_;      // rows of SORTED_MAX for the last SORTED_MAX depths
-  SubsetSums sums_;                       // reachable totals per depth, within a budget
+  std::int32_t count_ = 0;                     // the prefix is positions 0..count_-1
+  std::int32_t filled_from_ = 0;               // facts exist for depths filled_from_..count_
+  std::vector<std::int64_t> prefix_sum_;       // [i]: sizes at 0..i-1, correct for i <= summed_
+  std::int32_t summed_ = 0;                    // prefix_sum_ is correct up to this index
+  std::vector<std::int32_t> prefix_largest_;   // [i]: largest size at 0..i-1, like prefix_sum_
+  std::vector<std::int32_t> prefix_smallest_;  // [i]: smallest size at 0..i-1, like prefix_sum_
+  std::vector<std::int32_t> largest_;          // [d]: largest size at d..count_-1, 0 at count_
+  std::vector<std::int32_t> smallest_;  // [d]: smallest size at d..count_-1, INT32_MAX at count_
+  std::vector<std::int32_t> sorted_;    // rows of SORTED_MAX for the last SORTED_MAX depths
+  SubsetSums sums_;                     // reachable totals per depth, within a budget
 };
 
 }  // namespace binpack

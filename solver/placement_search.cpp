@@ -74,6 +74,19 @@ bool PlacementSearch::rooms_consistent(const PackingState& state, std::int32_t p
   return total == rooms_.total();
 }
 
+// A frame of the known placement, first backed into: it keeps the placement's bin, in case the
+// prefix turns out infeasible. It has no record of tried rooms, which only means fewer skips, and
+// its earlier bins were ruled out under the equal-size rule too, so its failure is not a fact
+// about its rooms alone.
+void PlacementSearch::resume(const PackingState& state, std::int32_t depth) {
+  SearchFrame& frame = frames_[at(depth)];
+  frame.saved_bin = state.item_bin[at(depth)];
+  frame.tried_begin = 0;
+  frame.dominant_bin = -1;
+  frame.checked = false;
+  frame.impure = true;
+}
+
 void PlacementSearch::enter(std::int32_t depth) {
   SearchFrame& frame = frames_[at(depth)];
   frame.tried_begin = static_cast<std::int32_t>(tried_worth_.size());
@@ -136,23 +149,17 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   if (frames_.size() <= at(count)) frames_.resize(std::max(at(count) + 1, 2 * frames_.size()));
   items_.begin_prefix(state, count, rooms_.empty().largest, size_unit_, budget_.sums_bytes);
 
-  // The whole prefix against the empty bins: most infeasible prefixes end here.
-  items_.fill(0);
+  // The whole prefix against the empty bins: most infeasible prefixes end here. It costs O(1)
+  // beyond the refuters, since no depth's facts are needed for it (bar a short prefix's sorted
+  // sizes), so a long placed prefix followed by many drops stays linear.
+  if (count <= ItemFacts::SORTED_MAX) items_.fill(0);
   SearchNode whole(items_, rooms_);
   if (refuters_.refute(PREFIX_PROBE, whole, counters_) != nullptr) return false;
 
-  // Keep the known placement, in case this prefix turns out infeasible.
-  for (std::int32_t p = 0; p < count - 1; ++p) {
-    frames_[at(p)].saved_bin = state.item_bin[at(p)];
-    // Resume the exhaustive search where it stands on the known placement: everything before it
-    // in search order has already failed for the shorter prefix, hence for this one. Resumed
-    // frames have no record of tried rooms, which only means fewer skips, and their earlier
-    // bins were ruled out under the equal-size rule too, so their failures are not facts about
-    // their rooms alone.
-    frames_[at(p)].tried_begin = 0;
-    frames_[at(p)].checked = false;
-    frames_[at(p)].impure = true;
-  }
+  // Resume the exhaustive search where it stands on the known placement: everything before it in
+  // search order has already failed for the shorter prefix, hence for this one. The frames below
+  // the last one are set up only when the search first backs into them (see resume()).
+  std::int32_t resumed_from = count - 1;
   tried_worth_.clear();
   std::int32_t depth = count - 1;
   enter(depth);
@@ -193,11 +200,13 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
     }
     const bool impure = frame.impure;
     --depth;
+    if (depth < resumed_from) resume(state, resumed_from = depth);
     ++counters_.backtracks;
     counters_.longest_unwind = std::max<std::int64_t>(counters_.longest_unwind, count - 1 - depth);
     if (impure) frames_[at(depth)].impure = true;
     last_bin = state.item_bin[at(depth)];
     unplace(state, depth);
+    items_.fill(depth);
     items_.reach(depth, sums_allowance());
     tried_worth_.push_back(items_.worth(depth, rooms_.room(last_bin)));
   }

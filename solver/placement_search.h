@@ -72,6 +72,7 @@ class PlacementSearch {
   void place(PackingState& state, std::int32_t position, std::int32_t bin);
   void unplace(const PackingState& state, std::int32_t position);
   void enter(std::int32_t depth);
+  void resume(const PackingState& state, std::int32_t depth);
   bool node_fails(const PackingState& state, std::int32_t depth);
   void remember_failure(const PackingState& state, std::int32_t depth);
   std::int32_t next_bin(const PackingState& state, std::int32_t depth, std::int32_t after);

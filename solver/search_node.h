@@ -12,28 +12,43 @@ namespace binpack {
 
 class SearchNode {
  public:
-  // A node inside the search: the live rooms, usable rooms built on demand.
+  // A node inside the search: the live rooms, usable rooms built on demand. Pre: the facts of
+  // `depth` are filled.
   SearchNode(const ItemFacts& items, std::int32_t depth, const LiveRooms& live,
              std::int32_t size_at_depth, UsableRooms& usable)
       : items_(items),
         depth_(depth),
+        items_left_(items.items_left(depth)),
+        total_(items.total(depth)),
+        largest_(items.largest(depth)),
+        smallest_(items.smallest(depth)),
+        sorted_(items.sorted(depth)),
         rooms_(live.live()),
         live_(&live),
         size_(size_at_depth),
         usable_(&usable) {}
-  // The whole prefix against empty bins: aggregates only, no usable rooms.
+  // The whole prefix against empty bins: aggregates only, no usable rooms. Needs no depth
+  // filled; the sorted sizes are there only if depth 0 is.
   SearchNode(const ItemFacts& items, const LiveRooms& live)
-      : items_(items), depth_(0), rooms_(live.empty()), whole_prefix_(true) {}
+      : items_(items),
+        depth_(0),
+        items_left_(items.items_left(0)),
+        total_(items.total(0)),
+        largest_(items.whole_largest()),
+        smallest_(items.whole_smallest()),
+        sorted_(items.filled(0) ? items.sorted(0) : nullptr),
+        rooms_(live.empty()),
+        whole_prefix_(true) {}
 
   std::int32_t depth() const { return depth_; }
   // Whether this is the whole prefix against the empty bins rather than a node of the search.
   bool whole_prefix() const { return whole_prefix_; }
-  std::int32_t items_left() const { return items_.items_left(depth_); }
-  std::int64_t item_total() const { return items_.total(depth_); }
-  std::int32_t largest() const { return items_.largest(depth_); }
-  std::int32_t smallest() const { return items_.smallest(depth_); }
+  std::int32_t items_left() const { return items_left_; }
+  std::int64_t item_total() const { return total_; }
+  std::int32_t largest() const { return largest_; }
+  std::int32_t smallest() const { return smallest_; }
   // The remaining sizes in non-increasing order, or null when there are many of them.
-  const std::int32_t* sorted_sizes() const { return items_.sorted(depth_); }
+  const std::int32_t* sorted_sizes() const { return sorted_; }
   // The remaining sizes in search order.
   const std::int32_t* sizes() const { return items_.sizes(depth_); }
   // Every bin's room, with its total and largest.
@@ -52,6 +67,11 @@ class SearchNode {
  private:
   const ItemFacts& items_;
   std::int32_t depth_;
+  std::int32_t items_left_;
+  std::int64_t total_;
+  std::int32_t largest_;
+  std::int32_t smallest_;
+  const std::int32_t* sorted_;
   RoomView rooms_;
   const LiveRooms* live_ = nullptr;
   std::int32_t size_ = 0;

@@ -66,10 +66,10 @@ TEST(DeepSearch, FirstItemMovesAfterEveryOtherIsTakenOut) {
 
 // The same deep search, followed by three times as many items of 5 that the room left over (4
 // units) cannot take: the search must back up through the whole prefix once, and then drop every
-// 5. Each drop behind a placed prefix costs time in proportion to that prefix, so the prefix is
-// kept to tens of thousands here.
+// 5, each behind a placed prefix of a hundred thousand items. A drop must cost no more than its
+// probe, whatever the prefix behind it, or this takes hours.
 TEST(DeepSearch, AlmostEverythingDropped) {
-  constexpr std::int32_t K = 10000;
+  constexpr std::int32_t K = 100000;
   constexpr std::int32_t FIVES = 3 * K;
   Instance instance = first_item_must_move(K);
   instance.size.insert(instance.size.end(), FIVES, 5);
