@@ -60,10 +60,11 @@ class HugePageAllocator {
 
   void deallocate(T* block, std::size_t count) noexcept {
     const std::size_t bytes = count * sizeof(T);
+    // The unsized forms: clang offers the sized ones only with -fsized-deallocation.
     if (bytes < HUGE_PAGE_FROM) {
-      ::operator delete(block, bytes);
+      ::operator delete(block);
     } else {
-      ::operator delete (block, whole_huge_pages(bytes), std::align_val_t{HUGE_PAGE});
+      ::operator delete (block, std::align_val_t{HUGE_PAGE});
     }
   }
 

@@ -54,8 +54,12 @@ void PlacementSearch::items_changed_from(const PackingState& state, std::int32_t
   refuters_.start_attempt(state);
 }
 
-// Debug check: the live rooms agree with the capacities and the placement of 0..placed-1.
+// Debug check: the live rooms agree with the capacities and the placement of 0..placed-1. It
+// costs O(placed + B), so it runs in full at exact searches 1, 2, 4, 8, ...: checking every one
+// would make a long run of drops behind a long prefix quadratic in a debug build.
 bool PlacementSearch::rooms_consistent(const PackingState& state, std::int32_t placed) const {
+  const std::uint64_t searches = counters_.exact_searches;
+  if ((searches & (searches - 1)) != 0) return true;
   std::vector<std::int64_t> room(at(state.bin_count));
   for (std::int32_t b = 0; b < state.bin_count; ++b) room[at(b)] = rooms_.capacity(b);
   for (std::int32_t p = 0; p < placed; ++p) {
