@@ -70,14 +70,6 @@ def median_of(results, field):
 # --- The first-fit model ----------------------------------------------------------------------
 
 
-def read_numbers(path):
-    numbers = list(map(int, Path(path).read_bytes().split()))
-    bins = numbers[0]
-    caps = numbers[1:1 + bins]
-    items = numbers[1 + bins]
-    return caps, numbers[2 + bins:2 + bins + items]
-
-
 def selection_order(sizes):
     """The (size, input index) order the reference's selection sort leaves: at each position i,
     the lowest position at or after i holding the largest size is exchanged into i. Computed with
@@ -278,7 +270,7 @@ def compare_table(args, files):
         if beside.exists() and "literal" not in outputs:
             outputs["recorded"] = beside.read_bytes()
         if (len(outputs) < 2 and "tool" in outputs and not args.no_model):
-            model = first_fit_model(*read_numbers(path))
+            model = first_fit_model(*generate.read_instance_file(path))
             if model is not None:
                 outputs["first-fit model"] = model
         if not t_done:
@@ -357,7 +349,7 @@ def million(args):
     if t_done and tool.status != 0:
         failures.append(f"{path}: tool exit status {tool.status}")
     elif t_done and not args.no_model:
-        expected = first_fit_model(*read_numbers(path))
+        expected = first_fit_model(*generate.read_instance_file(path))
         if expected is None:
             check = "not checked (first fit fails, the reference would backtrack)"
         elif expected == tool.output:
@@ -420,7 +412,7 @@ def published(args):
                         same = "NO (cp)"
                         failures.append(f"{path}: tool output differs from the comparator's")
                 elif done and not args.no_model:
-                    expected = first_fit_model(*read_numbers(path))
+                    expected = first_fit_model(*generate.read_instance_file(path))
                     if expected is not None:
                         checked += 1
                         same = "yes (first-fit model)"
@@ -495,7 +487,7 @@ def smoke(args):
             elif tool.output != literal.output:
                 problem = "outputs differ"
             else:
-                model = first_fit_model(*read_numbers(path))
+                model = first_fit_model(*generate.read_instance_file(path))
                 if model is not None and model != literal.output:
                     problem = "first-fit model differs from the literal search"
                 cp, cp_note = cp_run(args, path, min(args.cp_timeout, 10))

@@ -7,7 +7,6 @@ namespace binpack {
 
 void LiveRooms::reset(const std::vector<std::int32_t>& capacity) {
   capacity_ = capacity;
-  room_ = capacity;
   tree_.assign(capacity);
   capacity_total_ = 0;
   capacity_largest_ = 0;
@@ -19,18 +18,14 @@ void LiveRooms::reset(const std::vector<std::int32_t>& capacity) {
 }
 
 void LiveRooms::take(std::int32_t bin, std::int32_t size) {
-  std::int32_t& room = room_[static_cast<std::size_t>(bin)];
-  assert(room >= size);
-  room -= size;
-  tree_.set(bin, room);
+  assert(room(bin) >= size);
+  tree_.set(bin, room(bin) - size);
   total_ -= size;
 }
 
 void LiveRooms::give(std::int32_t bin, std::int32_t size) {
-  std::int32_t& room = room_[static_cast<std::size_t>(bin)];
-  room += size;
-  assert(room <= capacity_[static_cast<std::size_t>(bin)]);
-  tree_.set(bin, room);
+  assert(room(bin) + size <= capacity(bin));
+  tree_.set(bin, room(bin) + size);
   total_ += size;
 }
 

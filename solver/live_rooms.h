@@ -23,7 +23,7 @@ class LiveRooms {
   void reset(const std::vector<std::int32_t>& capacity);
 
   std::int32_t bin_count() const { return static_cast<std::int32_t>(capacity_.size()); }
-  std::int32_t room(std::int32_t bin) const { return room_[static_cast<std::size_t>(bin)]; }
+  std::int32_t room(std::int32_t bin) const { return tree_.room(bin); }
   std::int32_t capacity(std::int32_t bin) const { return capacity_[static_cast<std::size_t>(bin)]; }
   std::int64_t total() const { return total_; }
   std::int32_t largest() const { return tree_.largest(); }
@@ -38,7 +38,7 @@ class LiveRooms {
   // Undoes take(bin, size).
   void give(std::int32_t bin, std::int32_t size);
 
-  RoomView live() const { return {room_.data(), bin_count(), total_, largest()}; }
+  RoomView live() const { return {tree_.rooms(), bin_count(), total_, largest()}; }
   RoomView empty() const {
     return {capacity_.data(), bin_count(), capacity_total_, capacity_largest_};
   }
@@ -47,9 +47,8 @@ class LiveRooms {
   std::vector<std::int32_t> capacity_;  // per bin, as read; fixed for the run
   std::int64_t capacity_total_ = 0;     // sum of capacity_
   std::int32_t capacity_largest_ = 0;   // max of capacity_
-  std::vector<std::int32_t> room_;      // per bin: capacity minus the sizes placed there, >= 0
-  RoomTree tree_;                       // holds room_ at every moment, for first fit in O(log B)
-  std::int64_t total_ = 0;              // sum of room_
+  RoomTree tree_;                       // per bin: capacity minus the sizes placed there, >= 0
+  std::int64_t total_ = 0;              // sum of the rooms
 };
 
 }  // namespace binpack

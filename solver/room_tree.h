@@ -14,6 +14,8 @@ class RoomTree {
 
   std::int32_t room(std::int32_t bin) const { return node_[leaf(bin)]; }
   std::int32_t largest() const { return node_[1]; }
+  // Every bin's room, contiguous: the leaves of the tree.
+  const std::int32_t* rooms() const { return &node_[leaves_]; }
   void set(std::int32_t bin, std::int32_t room);
 
   // The lowest bin index >= `from` whose room is at least `size` (>= 1), or -1 if there is none.

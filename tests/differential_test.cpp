@@ -2,25 +2,14 @@
 // Each family is cut into pieces that CTest runs as separate tests, side by side.
 #include <gtest/gtest.h>
 
-#include "frontend/assignment_writer.h"
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
+#include "support/solver_assignment.h"
 
 namespace binpack::testing {
 namespace {
 
 constexpr std::int32_t INSTANCES_PER_FAMILY = 3000;
-
-std::string solver_assignment(const Instance& instance) {
-  PackingState state = state_of(instance);
-  EXPECT_TRUE(order_by_size(state));
-  EXPECT_TRUE(pack_items(state));
-  StringSink sink;
-  write_assignment(state, sink);
-  return sink.text;
-}
 
 class Differential : public ::testing::TestWithParam<FamilyChunk> {};
 

@@ -9,24 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/assignment_writer.h"
 #include "instance_families.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
+#include "support/solver_assignment.h"
 
 namespace binpack::testing {
 namespace {
 
 constexpr std::int32_t INSTANCES_PER_FAMILY = 400;
-
-std::string tool_assignment(const Instance& instance) {
-  PackingState state = state_of(instance);
-  EXPECT_TRUE(order_by_size(state));
-  EXPECT_TRUE(pack_items(state));
-  StringSink sink;
-  EXPECT_TRUE(write_assignment(state, sink));
-  return sink.text;
-}
 
 Instance side_by_side(const Instance& first, const Instance& second) {
   Instance both = first;
@@ -59,10 +48,11 @@ TEST_P(Scaling, LeavesTheAssignmentUnchanged) {
     const Instance instance = side_by_side(first, GetParam().family->make(random));
     const std::int32_t largest_k = INT_MAX / largest_value(instance);
     if (largest_k < 2) continue;
-    const std::string want = tool_assignment(instance);
+    const std::string want = solver_assignment(instance);
+    ASSERT_NE(want, SOLVER_OUT_OF_MEMORY) << to_text(instance);
     // The smallest k, one anywhere in between, and the largest: values right at the top.
     for (const std::int32_t k : {2, uniform(random, 2, largest_k), largest_k}) {
-      ASSERT_EQ(tool_assignment(scaled(instance, k)), want)
+      ASSERT_EQ(solver_assignment(scaled(instance, k)), want)
           << "instance " << i << " times " << k << ": " << to_text(instance);
       ++scaled_runs;
     }

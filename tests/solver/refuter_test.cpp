@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/assignment_writer.h"
 #include "oracle/literal_search.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
 #include "solver/search_counters.h"
+#include "support/solver_assignment.h"
 
 namespace binpack {
 namespace {
@@ -113,13 +111,8 @@ TEST_P(RefuterFamilies, FiresAndMatchesLiteralSearch) {
   std::uint64_t fired = 0;
   for (int i = 0; i < INSTANCES; ++i) {
     const Instance instance = GetParam().make(random);
-    PackingState state = oracle::state_of(instance);
     SearchCounters counters;
-    ASSERT_TRUE(order_by_size(state));
-    ASSERT_TRUE(pack_items(state, &counters));
-    StringSink sink;
-    write_assignment(state, sink);
-    ASSERT_EQ(sink.text, oracle::literal_assignment(instance))
+    ASSERT_EQ(testing::solver_assignment(instance, &counters), oracle::literal_assignment(instance))
         << "instance " << i << ": " << oracle::to_text(instance);
     fired += counters.refuted_by(GetParam().refuter);
   }
