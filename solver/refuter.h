@@ -14,6 +14,7 @@
 
 #include "solver/failure_memo.h"
 #include "solver/packing_state.h"
+#include "solver/pattern_weights.h"
 #include "solver/search_counters.h"
 #include "solver/search_node.h"
 
@@ -49,6 +50,8 @@ std::unique_ptr<NodeRefuter> make_size_thresholds_refuter();
 std::unique_ptr<NodeRefuter> make_single_item_rooms_refuter();
 std::unique_ptr<NodeRefuter> make_dual_feasible_refuter();
 std::unique_ptr<NodeRefuter> make_completion_oracle_refuter();
+std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights);
+std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& weights);
 
 class RefuterList {
  public:
@@ -62,6 +65,7 @@ class RefuterList {
   const NodeRefuter* refute(Stage stage, SearchNode& node, SearchCounters& counters);
 
  private:
+  PatternWeights weights_;  // the current prefix's LP weights, shared by two refuters
   std::vector<std::unique_ptr<NodeRefuter>> refuters_;
 };
 

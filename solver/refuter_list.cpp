@@ -9,10 +9,12 @@ RefuterList::RefuterList(FailureMemo& memo) {
   refuters_.push_back(make_reachable_fill_refuter());
   refuters_.push_back(make_scarce_rooms_refuter());
   refuters_.push_back(make_failure_memo_refuter(memo));
+  refuters_.push_back(make_reduced_cost_refuter(weights_));
   refuters_.push_back(make_size_thresholds_refuter());
   refuters_.push_back(make_single_item_rooms_refuter());
   refuters_.push_back(make_dual_feasible_refuter());
   refuters_.push_back(make_completion_oracle_refuter());
+  refuters_.push_back(make_pattern_lp_refuter(weights_));
 }
 
 void RefuterList::start_run(const PackingState& state) {

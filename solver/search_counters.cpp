@@ -20,6 +20,10 @@ std::string_view refuter_name(Refuter refuter) {
       return "dual_feasible";
     case Refuter::completion_oracle:
       return "completion_oracle";
+    case Refuter::reduced_cost:
+      return "reduced_cost";
+    case Refuter::pattern_lp:
+      return "pattern_lp";
     case Refuter::count:
       break;
   }

@@ -18,6 +18,8 @@ enum class Refuter : std::uint8_t {
   single_item_rooms,  // rooms that take one item hold no more than a matching
   dual_feasible,      // sizes and rooms weighed by superadditive functions
   completion_oracle,  // exact test for a few items in a few rooms
+  reduced_cost,       // the prefix's LP weights: items left outweigh what the rooms hold
+  pattern_lp,         // the LP over packing patterns, certified by integer knapsacks
   count,
 };
 

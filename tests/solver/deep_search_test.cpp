@@ -89,11 +89,17 @@ TEST(DeepSearch, AlmostEverythingDropped) {
   EXPECT_GE(counters.backtracks, static_cast<std::uint64_t>(K) + 2);
 }
 
-// A deep prefix that no bound refutes up front: every one of the items of size 11 must be taken
-// out of the large bin again before the search knows that the third size 6 fits nowhere.
+// A deep prefix that no bound refutes up front: every one of the large items must be taken out of
+// the large bin again before the search knows that the third size 6 fits nowhere. Their sizes
+// take hundreds of distinct values, more than the pattern LP takes on, so the proof is the
+// search's own.
 TEST(DeepSearch, InfeasiblePrefixBacksUpToTheRoot) {
   constexpr std::int32_t K = 200000;
-  Instance instance{{10, 10, 11 * K}, std::vector<std::int32_t>(K, 11)};
+  Instance instance{{10, 10, 0}, {}};
+  for (std::int32_t i = 0; i < K; ++i) {
+    instance.size.push_back(11 + i % 500);
+    instance.capacity[2] += instance.size.back();
+  }
   instance.size.insert(instance.size.end(), {6, 6, 6});
 
   SearchCounters counters;

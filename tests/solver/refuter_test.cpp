@@ -93,6 +93,35 @@ Instance nearly_perfect(Random& random) {
   return in;
 }
 
+// Sizes between a quarter and a half of equal bins, about three to a bin: whether they group into
+// triples that fit is what decides, which the LP over patterns sees where weights per item and
+// totals do not.
+Instance quarter_to_half(Random& random) {
+  const std::int32_t c = 3 * uniform(random, 8, 14);
+  const std::int32_t bins = uniform(random, 2, 3);
+  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(bins), c), {}};
+  for (int i = 3 * bins + uniform(random, 0, 1); i > 0; --i) {
+    in.size.push_back(uniform(random, c / 4 + 1, c / 2 - 1));
+  }
+  return in;
+}
+
+// Equal bins filled to within a few units by sizes of a sixth to a half of a bin: once the LP of
+// a prefix has weighed the sizes, a partial placement that wastes more than the little slack
+// there is outweighs the rooms it leaves.
+Instance tight_fill(Random& random) {
+  const std::int32_t c = uniform(random, 40, 70);
+  const std::int32_t bins = uniform(random, 3, 4);
+  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(bins), c), {}};
+  std::int32_t total = 0;
+  const std::int32_t target = bins * c - uniform(random, 0, 6);
+  while (total < target && in.size.size() < 14) {
+    in.size.push_back(uniform(random, c / 6, c / 2));
+    total += in.size.back();
+  }
+  return in;
+}
+
 struct RefuterFamily {
   Refuter refuter;
   Instance (*make)(Random&);
@@ -126,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuterFamily{Refuter::scarce_rooms, few_usable_among_many, 0x3c90},
                       RefuterFamily{Refuter::single_item_rooms, one_item_rooms, 0x6fc3},
                       RefuterFamily{Refuter::dual_feasible, thirds, 0x70d4},
-                      RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5}),
+                      RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5},
+                      RefuterFamily{Refuter::pattern_lp, quarter_to_half, 0x92f6},
+                      RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307}),
     [](const auto& info) { return std::string(refuter_name(info.param.refuter)); });
 
 }  // namespace

@@ -1,0 +1,244 @@
+#include "solver/pattern_lp.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace binpack {
+
+namespace {
+
+// Duals are rounded down to integers after scaling by this; weights times demands stay far
+// inside int64 for any demand total below 2^31.
+constexpr double WEIGHT_SCALE = 1073741824.0;  // 2^30
+// Work one knapsack may spend before answering with its upper bound.
+constexpr std::int64_t KNAPSACK_STEPS = 20000;
+// Reduced costs above this count as zero.
+constexpr double TOLERANCE = 1e-9;
+// Pivots between fresh inversions of the basis, which keep rounding error from piling up.
+constexpr std::int64_t REFACTOR_EVERY = 50;
+// Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
+// cycle.
+constexpr std::int64_t DEGENERATE_RUN = 30;
+
+}  // namespace
+
+std::size_t PatternLp::add_column(double cost) {
+  const std::size_t j = cost_.size();
+  cost_.push_back(cost);
+  is_basic_.push_back(0);
+  columns_.resize((j + 1) * rows_, 0.0);
+  return j;
+}
+
+std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take) {
+  const std::size_t j = add_column(0.0);
+  double* col = column(j);
+  for (std::size_t i = 0; i < take.size(); ++i) col[i] = take[i];
+  col[sizes_->size() + room_class] = 1.0;
+  return j;
+}
+
+// Inverts the basis afresh by Gauss-Jordan elimination with partial pivoting and recomputes the
+// basic values. False when the basis is numerically singular.
+bool PatternLp::refactor() {
+  const std::size_t n = rows_;
+  std::vector<double> basis(n * n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const double* col = column(basic_[r]);
+    for (std::size_t i = 0; i < n; ++i) basis[i * n + r] = col[i];
+  }
+  inverse_.assign(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) inverse_[i * n + i] = 1.0;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t best = c;
+    for (std::size_t i = c + 1; i < n; ++i) {
+      if (std::fabs(basis[i * n + c]) > std::fabs(basis[best * n + c])) best = i;
+    }
+    if (std::fabs(basis[best * n + c]) < 1e-11) return false;
+    if (best != c) {
+      std::swap_ranges(&basis[c * n], &basis[c * n] + n, &basis[best * n]);
+      std::swap_ranges(&inverse_[c * n], &inverse_[c * n] + n, &inverse_[best * n]);
+    }
+    const double p = basis[c * n + c];
+    for (std::size_t j = 0; j < n; ++j) {
+      basis[c * n + j] /= p;
+      inverse_[c * n + j] /= p;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double f = basis[i * n + c];
+      if (i == c || f == 0.0) continue;
+      for (std::size_t j = 0; j < n; ++j) {
+        basis[i * n + j] -= f * basis[c * n + j];
+        inverse_[i * n + j] -= f * inverse_[c * n + j];
+      }
+    }
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    double v = 0.0;
+    for (std::size_t i = 0; i < n; ++i) v += inverse_[r * n + i] * rhs_[i];
+    value_[r] = std::max(0.0, v);
+  }
+  return true;
+}
+
+void PatternLp::pivot(std::size_t leaving_row, std::size_t entering) {
+  const std::size_t n = rows_;
+  const double p = work_[leaving_row];
+  double* lead = &inverse_[leaving_row * n];
+  for (std::size_t j = 0; j < n; ++j) lead[j] /= p;
+  value_[leaving_row] /= p;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = work_[i];
+    if (i == leaving_row || f == 0.0) continue;
+    double* row = &inverse_[i * n];
+    for (std::size_t j = 0; j < n; ++j) row[j] -= f * lead[j];
+    value_[i] = std::max(0.0, value_[i] - f * value_[leaving_row]);
+  }
+  is_basic_[basic_[leaving_row]] = 0;
+  is_basic_[entering] = 1;
+  basic_[leaving_row] = entering;
+  ++pivots_;
+}
+
+// Weighs each size by its dual, scaled and rounded down to an integer, and checks the
+// certificate with exact knapsacks; adds each room class's best pattern as a column when it
+// prices out. Keeps the weights if they come closer to a proof than any before.
+bool PatternLp::certified(const std::vector<double>& dual) {
+  const std::size_t m = sizes_->size();
+  double largest = 0.0;
+  for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, dual[i]);
+  if (!(largest > 0.0)) return false;
+  const double scale = WEIGHT_SCALE / largest;
+  weighed_.resize(m);
+  WideInt items_weight = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double pi = std::clamp(dual[i] * scale, 0.0, WEIGHT_SCALE);
+    const auto weight = static_cast<std::int64_t>(std::floor(pi));
+    weighed_[i] = {(*sizes_)[i].size, (*sizes_)[i].demand, weight};
+    items_weight += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
+  }
+  WideInt rooms_weight = 0;
+  for (std::size_t k = 0; k < rooms_->size(); ++k) {
+    const Knapsack::Best best = knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_);
+    rooms_weight += static_cast<WideInt>(best.weight) * (*rooms_)[k].count;
+    double priced = dual[m + k];
+    for (std::size_t i = 0; i < m; ++i) priced += dual[i] * take_[i];
+    if (priced > TOLERANCE) add_pattern(k, take_);
+  }
+  if (rooms_weight <= 0) return items_weight > 0;
+  const double ratio = static_cast<double>(items_weight) / static_cast<double>(rooms_weight);
+  if (ratio > best_ratio_) {
+    best_ratio_ = ratio;
+    for (std::size_t i = 0; i < m; ++i) best_weights_[i] = weighed_[i].weight;
+  }
+  return items_weight > rooms_weight;
+}
+
+// The first basis: for each size, the pattern of the largest rooms that holds as many of it as
+// it can, and t just large enough; the other room classes' rows keep their slack. False when
+// some size fits no room.
+bool PatternLp::start_basis() {
+  const std::size_t m = sizes_->size();
+  const std::size_t classes = rooms_->size();
+  std::size_t largest = 0;
+  for (std::size_t k = 1; k < classes; ++k) {
+    if ((*rooms_)[k].room > (*rooms_)[largest].room) largest = k;
+  }
+  const std::int64_t room = (*rooms_)[largest].room;
+  const std::size_t t = add_column(1.0);
+  for (std::size_t k = 0; k < classes; ++k) column(t)[m + k] = -(*rooms_)[k].count;
+  basic_.assign(rows_, 0);
+  basic_[m + largest] = t;
+  for (std::size_t i = 0; i < m; ++i) {
+    const SizeDemand& size = (*sizes_)[i];
+    if (size.size > room) return false;
+    take_.assign(m, 0);
+    take_[i] = static_cast<std::int32_t>(std::min<std::int64_t>(size.demand, room / size.size));
+    basic_[i] = add_pattern(largest, take_);
+    column(add_column(0.0))[i] = -1.0;  // the size's surplus
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    const std::size_t slack = add_column(0.0);
+    column(slack)[m + k] = 1.0;
+    if (k != largest) basic_[m + k] = slack;
+  }
+  for (const std::size_t j : basic_) is_basic_[j] = 1;
+  return refactor();
+}
+
+bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+                        std::int64_t pivot_allowance) {
+  sizes_ = &sizes;
+  rooms_ = &rooms;
+  const std::size_t m = sizes.size();
+  rows_ = m + rooms.size();
+  const std::size_t n = rows_;
+  columns_.clear();
+  cost_.clear();
+  is_basic_.clear();
+  best_weights_.assign(m, 0);
+  best_ratio_ = 0.0;
+  rhs_.assign(n, 0.0);
+  for (std::size_t i = 0; i < m; ++i) rhs_[i] = sizes[i].demand;
+  value_.assign(n, 0.0);
+  work_.resize(n);
+  if (!start_basis()) return false;
+
+  std::vector<double> dual(n);
+  std::int64_t degenerate = 0;
+  for (std::int64_t step = 0; step < pivot_allowance; ++step) {
+    double objective = 0.0;  // t: the LP's bound from above
+    for (std::size_t r = 0; r < n; ++r) objective += cost_[basic_[r]] * value_[r];
+
+    for (std::size_t j = 0; j < n; ++j) {
+      double y = 0.0;
+      for (std::size_t r = 0; r < n; ++r) y += cost_[basic_[r]] * inverse_[r * n + j];
+      dual[j] = y;
+    }
+    if (certified(dual)) return true;
+    // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
+    if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
+
+    // Entering column: the most negative reduced cost, or the first one during a degenerate run.
+    std::size_t entering = cost_.size();
+    double most = -TOLERANCE;
+    for (std::size_t j = 0; j < cost_.size(); ++j) {
+      if (is_basic_[j]) continue;
+      const double* col = column(j);
+      double reduced = cost_[j];
+      for (std::size_t i = 0; i < n; ++i) reduced -= dual[i] * col[i];
+      if (reduced < most) {
+        most = reduced;
+        entering = j;
+        if (degenerate >= DEGENERATE_RUN) break;
+      }
+    }
+    if (entering == cost_.size()) return false;  // optimal
+
+    const double* col = column(entering);
+    for (std::size_t r = 0; r < n; ++r) {
+      double u = 0.0;
+      for (std::size_t i = 0; i < n; ++i) u += inverse_[r * n + i] * col[i];
+      work_[r] = u;
+    }
+    std::size_t leaving = n;
+    double ratio = 0.0;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (work_[r] <= TOLERANCE) continue;
+      const double t = value_[r] / work_[r];
+      if (leaving == n || t < ratio - 1e-12 ||
+          (t <= ratio + 1e-12 && basic_[r] < basic_[leaving])) {
+        leaving = r;
+        ratio = t;
+      }
+    }
+    if (leaving == n) return false;  // cannot happen with a bounded objective; give up
+    degenerate = ratio <= 1e-12 ? degenerate + 1 : 0;
+    pivot(leaving, entering);
+    if (pivots_ % REFACTOR_EVERY == 0 && !refactor()) return false;
+  }
+  return false;
+}
+
+}  // namespace binpack

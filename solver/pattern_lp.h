@@ -1,0 +1,77 @@
+// The linear relaxation of packing over patterns (Gilmore and Gomory): a pattern is a multiset
+// of sizes one room holds. The LP asks for the least t such that t times the rooms of each class
+// cover every size's demand with fractional counts of patterns; the items cannot fit when t > 1.
+// Solved by a small dense revised simplex with column generation, new columns priced by the
+// knapsack.
+//
+// Its answer is never taken on trust. Any weights pi >= 0 on the sizes prove that the items do
+// not fit when sum_i pi_i d_i > sum_rooms KP(pi, room), where KP is the heaviest selection one
+// room holds: every packing would give each room a selection of at most that weight. The duals
+// are rounded down to integers and that inequality is checked with exact integer knapsacks, so
+// floating-point error can only lose a proof, never make a wrong one. The check runs at every
+// pricing round, so a question is often settled before the LP converges. The best weights seen
+// are kept for the search, which weighs the rooms of its nodes with them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/knapsack.h"
+
+namespace binpack {
+
+struct SizeDemand {
+  std::int64_t size = 0;    // distinct, > 0
+  std::int32_t demand = 0;  // > 0: items of this size
+};
+
+struct RoomSupply {
+  std::int64_t room = 0;   // distinct, > 0
+  std::int32_t count = 0;  // > 0: rooms of this size
+};
+
+class PatternLp {
+ public:
+  // Pre: sizes and rooms as their comments say. True: proved, by a checked certificate, that
+  // the items do not fit the rooms. False: no proof within `pivot_allowance` simplex pivots,
+  // or the LP relaxation has a solution.
+  bool refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+               std::int64_t pivot_allowance);
+
+  // After refutes(): integer weights per size, in the order given, from the pricing round whose
+  // weights came closest to a proof; all zero if no round had a positive weight.
+  const std::vector<std::int64_t>& weights() const { return best_weights_; }
+
+  // The kept weights' item weight over their room weight: a lower bound on t.
+  double ratio() const { return best_ratio_; }
+  std::uint64_t pivots() const { return pivots_; }  // over the whole run
+
+ private:
+  bool certified(const std::vector<double>& dual);
+  bool start_basis();
+  bool refactor();
+  void pivot(std::size_t leaving_row, std::size_t entering);
+  std::size_t add_column(double cost);
+  std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
+  double* column(std::size_t j) { return &columns_[j * rows_]; }
+
+  const std::vector<SizeDemand>* sizes_ = nullptr;
+  const std::vector<RoomSupply>* rooms_ = nullptr;
+  std::size_t rows_ = 0;          // one per size, then one per room class
+  std::vector<double> columns_;   // column j at [j * rows_, (j + 1) * rows_)
+  std::vector<double> cost_;      // per column: 1 for t, else 0
+  std::vector<std::size_t> basic_;  // per row: the basic column
+  std::vector<char> is_basic_;      // per column
+  std::vector<double> inverse_;     // the basis inverse, row-major
+  std::vector<double> value_;       // per row: the basic column's value
+  std::vector<double> rhs_;         // demands, then zeros
+  std::vector<std::int64_t> best_weights_;  // the weights closest to a proof so far
+  double best_ratio_ = 0.0;                 // their item weight over their room weight
+  std::vector<KnapsackClass> weighed_;  // scratch for pricing
+  std::vector<std::int32_t> take_;      // scratch: a priced pattern
+  std::vector<double> work_;            // scratch: a column times the inverse
+  Knapsack knapsack_;
+  std::uint64_t pivots_ = 0;
+};
+
+}  // namespace binpack
