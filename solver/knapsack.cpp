@@ -15,8 +15,7 @@ std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
     weight += whole * entry.weight;
     room -= whole * entry.size;
     if (whole < entry.count) {
-      const WideInt part = static_cast<WideInt>(room) * entry.weight / entry.size;
-      return weight + static_cast<std::int64_t>(part);
+      return weight + room * entry.weight / entry.size;
     }
   }
   return weight;

@@ -26,8 +26,8 @@ class Knapsack {
     bool exact = true;
   };
 
-  // Pre: every weight and count is small enough that the sum of weight * count over the
-  // classes fits in int64. Post: `take` (when not null) holds, per class in the given order,
+  // Pre: weights are below 2^31, rooms and sizes below 2^32, and the sum of weight * count over
+  // the classes fits in int64. Post: `take` (when not null) holds, per class in the given order,
   // how many the best selection found takes; it is optimal when the answer is exact.
   Best best(const std::vector<KnapsackClass>& classes, std::int64_t room, std::int64_t steps,
             std::vector<std::int32_t>* take);

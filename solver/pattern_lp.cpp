@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <numeric>
 
 namespace binpack {
 
@@ -20,6 +21,37 @@ constexpr std::int64_t REFACTOR_EVERY = 50;
 // Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
 // cycle.
 constexpr std::int64_t DEGENERATE_RUN = 30;
+
+// Debug check of a certificate, by a routine independent of the knapsack's branch and bound: a
+// dynamic program over the room in units of the sizes' divisor, one item at a time. Rooms too
+// large for it are taken as proved.
+[[maybe_unused]] bool certificate_holds(const std::vector<KnapsackClass>& weighed,
+                       const std::vector<RoomSupply>& rooms) {
+  constexpr std::int64_t UNITS_MAX = 1 << 14;
+  std::int64_t unit = 0;
+  WideInt items = 0;
+  for (const KnapsackClass& c : weighed) {
+    unit = std::gcd(unit, c.size);
+    items += static_cast<WideInt>(c.weight) * c.count;
+  }
+  WideInt held = 0;
+  for (const RoomSupply& room : rooms) {
+    const std::int64_t units = room.room / unit;
+    if (units > UNITS_MAX) return true;
+    std::vector<std::int64_t> best(static_cast<std::size_t>(units) + 1, 0);
+    for (const KnapsackClass& c : weighed) {
+      const auto step = static_cast<std::size_t>(c.size / unit);
+      const auto most = std::min<std::int64_t>(c.count, units / (c.size / unit));
+      for (std::int64_t n = 0; n < most; ++n) {
+        for (std::size_t u = best.size() - 1; u >= step; --u) {
+          best[u] = std::max(best[u], best[u - step] + c.weight);
+        }
+      }
+    }
+    held += static_cast<WideInt>(best.back()) * room.count;
+  }
+  return items > held;
+}
 
 }  // namespace
 
@@ -132,7 +164,9 @@ bool PatternLp::certified(const std::vector<double>& dual) {
     best_ratio_ = ratio;
     for (std::size_t i = 0; i < m; ++i) best_weights_[i] = weighed_[i].weight;
   }
-  return items_weight > rooms_weight;
+  if (items_weight <= rooms_weight) return false;
+  assert(certificate_holds(weighed_, *rooms_));
+  return true;
 }
 
 // The first basis: for each size, the pattern of the largest rooms that holds as many of it as
@@ -146,25 +180,44 @@ bool PatternLp::start_basis() {
     if ((*rooms_)[k].room > (*rooms_)[largest].room) largest = k;
   }
   const std::int64_t room = (*rooms_)[largest].room;
-  const std::size_t t = add_column(1.0);
-  for (std::size_t k = 0; k < classes; ++k) column(t)[m + k] = -(*rooms_)[k].count;
+  // Columns 0..m+classes: t, each size's surplus, each room class's slack; patterns follow.
+  add_column(1.0);
+  for (std::size_t k = 0; k < classes; ++k) column(0)[m + k] = -(*rooms_)[k].count;
+  for (std::size_t i = 0; i < m; ++i) column(add_column(0.0))[i] = -1.0;
+  for (std::size_t k = 0; k < classes; ++k) column(add_column(0.0))[m + k] = 1.0;
   basic_.assign(rows_, 0);
-  basic_[m + largest] = t;
+  for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == largest ? 0 : 1 + m + k;
   for (std::size_t i = 0; i < m; ++i) {
     const SizeDemand& size = (*sizes_)[i];
     if (size.size > room) return false;
     take_.assign(m, 0);
     take_[i] = static_cast<std::int32_t>(std::min<std::int64_t>(size.demand, room / size.size));
     basic_[i] = add_pattern(largest, take_);
-    column(add_column(0.0))[i] = -1.0;  // the size's surplus
-  }
-  for (std::size_t k = 0; k < classes; ++k) {
-    const std::size_t slack = add_column(0.0);
-    column(slack)[m + k] = 1.0;
-    if (k != largest) basic_[m + k] = slack;
   }
   for (const std::size_t j : basic_) is_basic_[j] = 1;
   return refactor();
+}
+
+// Drops the patterns that are not basic, keeping the first `kept` columns.
+void PatternLp::compact(std::size_t kept) {
+  std::vector<std::size_t> moved(cost_.size(), cost_.size());
+  std::size_t next = kept;
+  for (std::size_t j = 0; j < cost_.size(); ++j) {
+    if (j < kept) {
+      moved[j] = j;
+    } else if (is_basic_[j]) {
+      std::copy_n(column(j), rows_, column(next));
+      cost_[next] = cost_[j];
+      moved[j] = next++;
+    }
+  }
+  cost_.resize(next);
+  columns_.resize(next * rows_);
+  is_basic_.assign(next, 0);
+  for (std::size_t& j : basic_) {
+    j = moved[j];
+    is_basic_[j] = 1;
+  }
 }
 
 bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
@@ -185,25 +238,31 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
   work_.resize(n);
   if (!start_basis()) return false;
 
+  const std::size_t structural = 1 + m + rooms.size();
   std::vector<double> dual(n);
   std::int64_t degenerate = 0;
   for (std::int64_t step = 0; step < pivot_allowance; ++step) {
+    // Only t costs anything, so the duals are its row of the inverse.
     double objective = 0.0;  // t: the LP's bound from above
-    for (std::size_t r = 0; r < n; ++r) objective += cost_[basic_[r]] * value_[r];
-
-    for (std::size_t j = 0; j < n; ++j) {
-      double y = 0.0;
-      for (std::size_t r = 0; r < n; ++r) y += cost_[basic_[r]] * inverse_[r * n + j];
-      dual[j] = y;
+    std::fill(dual.begin(), dual.end(), 0.0);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (cost_[basic_[r]] == 0.0) continue;
+      objective += cost_[basic_[r]] * value_[r];
+      for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
     }
+    const std::size_t priced_from = cost_.size();
     if (certified(dual)) return true;
     // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
     if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
 
-    // Entering column: the most negative reduced cost, or the first one during a degenerate run.
+    // Entering column: the most negative reduced cost among the structural columns and the
+    // patterns just priced (pricing finds the best pattern of each class, so no older one can
+    // beat them), or the first one during a degenerate run.
     std::size_t entering = cost_.size();
     double most = -TOLERANCE;
     for (std::size_t j = 0; j < cost_.size(); ++j) {
+      if (j == structural) j = priced_from;
+      if (j >= cost_.size()) break;
       if (is_basic_[j]) continue;
       const double* col = column(j);
       double reduced = cost_[j];
@@ -236,7 +295,10 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
     if (leaving == n) return false;  // cannot happen with a bounded objective; give up
     degenerate = ratio <= 1e-12 ? degenerate + 1 : 0;
     pivot(leaving, entering);
-    if (pivots_ % REFACTOR_EVERY == 0 && !refactor()) return false;
+    if (pivots_ % REFACTOR_EVERY == 0) {
+      compact(structural);
+      if (!refactor()) return false;
+    }
   }
   return false;
 }

@@ -49,6 +49,7 @@ class PatternLp {
  private:
   bool certified(const std::vector<double>& dual);
   bool start_basis();
+  void compact(std::size_t kept);
   bool refactor();
   void pivot(std::size_t leaving_row, std::size_t entering);
   std::size_t add_column(double cost);

@@ -114,7 +114,8 @@ bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) 
   frame.checked = true;
   items_.fill(depth);
   items_.reach(depth, sums_allowance());
-  SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_);
+  SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_,
+                  counters_.nodes - nodes_before_);
   const NodeRefuter* refuter = refuters_.refute(EVERY_NODE, node, counters_);
   if (refuter != nullptr) {
     if (refuter->worth_remembering() && node.usable().cut) memo_.insert(depth, node.usable().room);

@@ -1,8 +1,9 @@
 // The pattern LP (see pattern_lp.h) on the whole prefix against the empty bins: it proves the
 // barely infeasible prefixes that counting and dual feasible functions leave open, where the
-// search would otherwise have to exhaust every placement. It needs the sizes and rooms grouped
-// into classes, and it stays within a share of the work the search itself has done, so that on
-// instances where it proves nothing it never costs more than it saves.
+// search would otherwise have to exhaust every placement, and its weights drive the reduced-cost
+// refuter. It runs once per exact search, and only once the search has entered a few hundred
+// nodes, so that the many short searches never pay for it. A proof then closes every node of
+// the search, since none of them can be completed if the prefix cannot be placed at all.
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -22,12 +23,15 @@ constexpr std::size_t TABLE_BYTES = std::size_t{8} << 20;
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
+// Nodes an exact search enters before its prefix's LP runs: most searches end sooner, and then
+// the LP would cost more than it saves.
+constexpr std::uint64_t NODES_BEFORE_LP = 256;
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
   explicit PatternLpRefuter(PatternWeights& weights) : weights_(weights) {}
   Refuter id() const override { return Refuter::pattern_lp; }
-  unsigned stages() const override { return PREFIX_PROBE; }
+  unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE; }
 
   void start_run(const PackingState& state) override {
     scratch_ = state.bin_room;
@@ -40,21 +44,44 @@ class PatternLpRefuter final : public NodeRefuter {
     }
   }
 
-  void start_attempt(const PackingState&) override { weights_.clear(); }
-
-  bool refutes(SearchNode& node) override {
+  void start_attempt(const PackingState&) override {
     weights_.clear();
-    const std::int32_t count = node.items_left();
+    solved_ = true;
+    infeasible_ = false;
+  }
+
+  // At the probe: notes the prefix. At a node: once the search has spent enough nodes on the
+  // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
+  // weights go to the reduced-cost refuter.
+  bool refutes(SearchNode& node) override {
+    if (node.whole_prefix()) {
+      weights_.clear();
+      prefix_ = node.sizes();
+      prefix_count_ = node.items_left();
+      solved_ = false;
+      infeasible_ = false;
+      return false;
+    }
+    if (!solved_ && node.effort() >= NODES_BEFORE_LP) {
+      solved_ = true;
+      infeasible_ = solve();
+    }
+    return infeasible_;
+  }
+
+ private:
+  bool solve() {
+    const std::int32_t count = prefix_count_;
     if (count == 0) return false;
-    scratch_.assign(node.sizes(), node.sizes() + count);
+    scratch_.assign(prefix_, prefix_ + count);
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     sizes_.clear();
     for (const std::int32_t size : scratch_) {
       if (sizes_.empty() || sizes_.back().size != size) sizes_.push_back({size, 0});
       ++sizes_.back().demand;
     }
-    // The rooms of the probe are the capacities: classes of them, largest first, were made once
-    // per run; those too small for every item are left out.
+    // The bins' capacities, in classes made once per run, largest first; those too small for
+    // every item are left out.
     const std::int32_t smallest = sizes_.back().size;
     rooms_.clear();
     for (const RoomSupply& room : capacities_) {
@@ -63,20 +90,22 @@ class PatternLpRefuter final : public NodeRefuter {
       if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
     }
     if (rooms_.empty()) return true;
-    if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
     if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
-    weights_.set(sizes_, lp_.weights(), node.sizes(), count, rooms_.front().room, TABLE_BYTES);
+    weights_.set(sizes_, lp_.weights(), prefix_, count, rooms_.front().room, TABLE_BYTES);
     return false;
   }
 
- private:
   PatternWeights& weights_;
   PatternLp lp_;
   std::vector<std::int32_t> scratch_;
   std::vector<SizeDemand> sizes_;
   std::vector<RoomSupply> capacities_;  // per run: the bins' capacities, grouped, largest first
   std::vector<RoomSupply> rooms_;
+  const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
+  std::int32_t prefix_count_ = 0;
+  bool solved_ = false;      // the prefix's LP has run
+  bool infeasible_ = false;  // and proved the prefix cannot be placed
 };
 
 }  // namespace

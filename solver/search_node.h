@@ -12,10 +12,11 @@ namespace binpack {
 
 class SearchNode {
  public:
-  // A node inside the search: the live rooms, usable rooms built on demand. Pre: the facts of
-  // `depth` are filled.
+  // A node inside the search: the live rooms, usable rooms built on demand; `effort` is the
+  // number of nodes the exact search has entered, this one included. Pre: the facts of `depth`
+  // are filled.
   SearchNode(const ItemFacts& items, std::int32_t depth, const LiveRooms& live,
-             std::int32_t size_at_depth, UsableRooms& usable)
+             std::int32_t size_at_depth, UsableRooms& usable, std::uint64_t effort)
       : items_(items),
         depth_(depth),
         items_left_(items.items_left(depth)),
@@ -26,7 +27,8 @@ class SearchNode {
         rooms_(live.live()),
         live_(&live),
         size_(size_at_depth),
-        usable_(&usable) {}
+        usable_(&usable),
+        effort_(effort) {}
   // The whole prefix against empty bins: aggregates only, no usable rooms. Needs no depth
   // filled; the sorted sizes are there only if depth 0 is.
   SearchNode(const ItemFacts& items, const LiveRooms& live)
@@ -41,6 +43,8 @@ class SearchNode {
         whole_prefix_(true) {}
 
   std::int32_t depth() const { return depth_; }
+  // Nodes the current exact search has entered so far; 0 at the prefix probe.
+  std::uint64_t effort() const { return effort_; }
   // Whether this is the whole prefix against the empty bins rather than a node of the search.
   bool whole_prefix() const { return whole_prefix_; }
   std::int32_t items_left() const { return items_left_; }
@@ -76,6 +80,7 @@ class SearchNode {
   const LiveRooms* live_ = nullptr;
   std::int32_t size_ = 0;
   UsableRooms* usable_ = nullptr;
+  std::uint64_t effort_ = 0;
   bool whole_prefix_ = false;
   bool built_ = false;
   NodeRooms usable_rooms_;
