@@ -10,7 +10,7 @@ namespace binpack {
 namespace {
 
 // Work the oracle may spend on one node before it gives up.
-constexpr std::int64_t ORACLE_STEPS = 4096;
+constexpr std::int64_t ORACLE_STEPS = 256;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
