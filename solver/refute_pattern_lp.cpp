@@ -24,8 +24,9 @@ constexpr std::size_t TABLE_BYTES = std::size_t{8} << 20;
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
 // Nodes an exact search enters before its prefix's LP runs: most searches end sooner, and then
-// the LP would cost more than it saves.
+// the LP would cost more than it saves. A short prefix has a cheap LP, so it waits less.
 constexpr std::uint64_t NODES_BEFORE_LP = 256;
+constexpr std::uint64_t NODES_BEFORE_LP_PER_ITEM = 1;
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
@@ -62,7 +63,9 @@ class PatternLpRefuter final : public NodeRefuter {
       infeasible_ = false;
       return false;
     }
-    if (!solved_ && node.effort() >= NODES_BEFORE_LP) {
+    const auto wait = std::min(NODES_BEFORE_LP,
+                               NODES_BEFORE_LP_PER_ITEM * static_cast<std::uint64_t>(prefix_count_));
+    if (!solved_ && node.effort() >= wait) {
       solved_ = true;
       infeasible_ = solve();
     }

@@ -2,7 +2,9 @@
 // fire: the family must show the refuter closing nodes (or it tests nothing), and every answer
 // must match the reference byte for byte. The failure memo and the size thresholds are left to
 // the wider differential test: on instances small enough for the reference, the prefix probe and
-// the completion oracle settle every node they would see.
+// the completion oracle settle every node they would see. So is the pattern LP, which waits for a
+// search to run a while, longer than these instances take; pattern_lp_test checks its proofs
+// against the reference directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,19 +95,6 @@ Instance nearly_perfect(Random& random) {
   return in;
 }
 
-// Sizes between a quarter and a half of equal bins, about three to a bin: whether they group into
-// triples that fit is what decides, which the LP over patterns sees where weights per item and
-// totals do not.
-Instance quarter_to_half(Random& random) {
-  const std::int32_t c = 3 * uniform(random, 8, 14);
-  const std::int32_t bins = uniform(random, 2, 3);
-  Instance in{std::vector<std::int32_t>(static_cast<std::size_t>(bins), c), {}};
-  for (int i = 3 * bins + uniform(random, 0, 1); i > 0; --i) {
-    in.size.push_back(uniform(random, c / 4 + 1, c / 2 - 1));
-  }
-  return in;
-}
-
 // Equal bins filled to within a few units by sizes of a sixth to a half of a bin: once the LP of
 // a prefix has weighed the sizes, a partial placement that wastes more than the little slack
 // there is outweighs the rooms it leaves.
@@ -156,7 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuterFamily{Refuter::single_item_rooms, one_item_rooms, 0x6fc3},
                       RefuterFamily{Refuter::dual_feasible, thirds, 0x70d4},
                       RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5},
-                      RefuterFamily{Refuter::pattern_lp, quarter_to_half, 0x92f6},
                       RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307}),
     [](const auto& info) { return std::string(refuter_name(info.param.refuter)); });
 

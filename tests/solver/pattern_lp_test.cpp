@@ -1,0 +1,169 @@
+// The pieces behind the LP refuters, each against exhaustive enumeration: the knapsack is exact
+// (or bounds from above when its work runs out), every proof of the pattern LP holds against the
+// literal reference, and no room's worth under the LP's weights falls below the heaviest
+// selection it holds. A worth or knapsack that fell short, or a proof that was wrong, would cut
+// a subtree that holds the answer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "instance_families.h"
+#include "oracle/literal_search.h"
+#include "solver/knapsack.h"
+#include "solver/pattern_lp.h"
+#include "solver/pattern_weights.h"
+
+namespace binpack {
+namespace {
+
+using testing::Instance;
+using testing::Random;
+using testing::uniform;
+
+// The heaviest selection of `items` (sizes with weights) whose total is at most `room`.
+std::int64_t best_selection(const std::vector<std::int64_t>& size,
+                            const std::vector<std::int64_t>& weight, std::int64_t room) {
+  std::int64_t best = 0;
+  const std::size_t n = size.size();
+  for (std::uint32_t mask = 0; mask < (1u << n); ++mask) {
+    std::int64_t total = 0;
+    std::int64_t gained = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((mask >> i) & 1) {
+        total += size[i];
+        gained += weight[i];
+      }
+    }
+    if (total <= room) best = std::max(best, gained);
+  }
+  return best;
+}
+
+TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
+  Random random(0x6e5ac);
+  Knapsack knapsack;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<KnapsackClass> classes;
+    std::vector<std::int64_t> size;
+    std::vector<std::int64_t> weight;
+    for (int c = uniform(random, 1, 5); c > 0; --c) {
+      const KnapsackClass k{uniform(random, 1, 20), uniform(random, 0, 3), uniform(random, 0, 50)};
+      classes.push_back(k);
+      size.insert(size.end(), static_cast<std::size_t>(k.count), k.size);
+      weight.insert(weight.end(), static_cast<std::size_t>(k.count), k.weight);
+    }
+    const std::int64_t room = uniform(random, 0, 60);
+    const std::int64_t expected = best_selection(size, weight, room);
+
+    std::vector<std::int32_t> take;
+    const Knapsack::Best best = knapsack.best(classes, room, 1 << 20, &take);
+    ASSERT_TRUE(best.exact);
+    ASSERT_EQ(best.weight, expected) << "round " << round;
+    std::int64_t total = 0;
+    std::int64_t gained = 0;
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+      ASSERT_LE(take[c], classes[c].count);
+      total += take[c] * classes[c].size;
+      gained += take[c] * classes[c].weight;
+    }
+    EXPECT_LE(total, room);
+    EXPECT_EQ(gained, expected);
+
+    const Knapsack::Best cut_short = knapsack.best(classes, room, 2, nullptr);
+    EXPECT_GE(cut_short.weight, expected) << "round " << round;
+    if (cut_short.exact) {
+      EXPECT_EQ(cut_short.weight, expected);
+    }
+  }
+}
+
+// Sizes between a quarter and a half of the bins, nearly three to a bin, in bins of a few
+// capacities: whether the sizes group into triples that fit is what decides.
+Instance triples_or_not(Random& random) {
+  const std::int32_t c = 3 * uniform(random, 8, 14);
+  Instance in;
+  for (int b = uniform(random, 2, 3); b > 0; --b) in.capacity.push_back(c + uniform(random, 0, 1));
+  for (int i = 3 * static_cast<int>(in.capacity.size()) + uniform(random, -1, 1); i > 0; --i) {
+    in.size.push_back(uniform(random, c / 4 + 1, c / 2 - 1));
+  }
+  return in;
+}
+
+TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
+  Random random(0x91b0f);
+  PatternLp lp;
+  int proofs = 0;
+  int infeasible = 0;
+  for (int round = 0; round < 600; ++round) {
+    const Instance in = triples_or_not(random);
+    std::map<std::int64_t, std::int32_t, std::greater<>> demand;
+    std::map<std::int64_t, std::int32_t, std::greater<>> supply;
+    for (const std::int32_t s : in.size) ++demand[s];
+    for (const std::int32_t c : in.capacity) ++supply[c];
+    std::vector<SizeDemand> sizes;
+    std::vector<RoomSupply> rooms;
+    for (const auto& [size, count] : demand) sizes.push_back({size, count});
+    for (const auto& [room, count] : supply) rooms.push_back({room, count});
+
+    const bool fits = oracle::literal_assignment(in).find("-1") == std::string::npos;
+    infeasible += !fits;
+    if (lp.refutes(sizes, rooms, 10000)) {
+      ++proofs;
+      ASSERT_FALSE(fits) << oracle::to_text(in);
+    }
+  }
+  // The family is built for proofs: most infeasible instances should get one.
+  EXPECT_GT(proofs, infeasible / 2) << proofs << " proofs of " << infeasible;
+}
+
+// Sizes of the prefix, weights, and rooms up to the largest, at a small and a large magnitude:
+// the large one has more units than a row holds, so worths come from the fractional bound.
+TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
+  Random random(0x3e1c7);
+  PatternWeights weights;
+  for (const std::int64_t scale : {std::int64_t{1}, std::int64_t{100003}}) {
+    for (int round = 0; round < 300; ++round) {
+      const std::int32_t count = uniform(random, 1, 10);
+      std::vector<std::int32_t> position_size;
+      for (std::int32_t p = 0; p < count; ++p) {
+        position_size.push_back(
+            static_cast<std::int32_t>(uniform(random, 2, 9) * scale + uniform(random, 0, 1)));
+      }
+      std::map<std::int64_t, std::int32_t> demand;
+      for (const std::int32_t s : position_size) ++demand[s];
+      std::vector<SizeDemand> sizes;
+      std::vector<std::int64_t> weight;
+      for (const auto& [size, n] : demand) {
+        sizes.push_back({size, n});
+        weight.push_back(uniform(random, 0, 1000));
+      }
+      const std::int64_t largest = 20 * scale;
+      weights.set(sizes, weight, position_size.data(), count, largest, 1 << 20);
+
+      for (std::int32_t depth = 0; depth <= count; ++depth) {
+        std::vector<std::int64_t> size(position_size.begin() + depth, position_size.end());
+        std::vector<std::int64_t> w;
+        std::int64_t items = 0;
+        for (const std::int64_t s : size) {
+          w.push_back(weight[static_cast<std::size_t>(
+              std::find_if(sizes.begin(), sizes.end(),
+                           [&](const SizeDemand& d) { return d.size == s; }) -
+              sizes.begin())]);
+          items += w.back();
+        }
+        ASSERT_EQ(weights.items_from(depth), items);
+        for (int probe = 0; probe < 6; ++probe) {
+          const std::int64_t room = uniform(random, 0, static_cast<std::int32_t>(largest));
+          ASSERT_GE(weights.worth(depth, room), best_selection(size, w, room))
+              << "scale " << scale << " round " << round << " depth " << depth;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace binpack
