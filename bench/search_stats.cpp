@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   line("longest_unwind", static_cast<unsigned long long>(counters.longest_unwind));
   line("dominance_cuts", counters.dominance_cuts);
   line("symmetry_skips", counters.symmetry_skips);
+  line("long_node_checks", counters.long_node_checks);
   for (std::size_t r = 0; r < binpack::REFUTER_COUNT; ++r) {
     const auto refuter = static_cast<binpack::Refuter>(r);
     std::printf("refuted_by_%.*s\t%llu\n", static_cast<int>(binpack::refuter_name(refuter).size()),

@@ -47,9 +47,9 @@ void pack(PackingState& state, PlacementSearch& search) {
 
 }  // namespace
 
-bool pack_items(PackingState& state, SearchCounters* counters) {
+bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience) {
   try {
-    PlacementSearch search;
+    PlacementSearch search(patience);
     search.start(state);
     pack(state, search);
     if (counters != nullptr) *counters = search.counters();

@@ -4,6 +4,7 @@
 
 #include "solver/packing_state.h"
 #include "solver/search_counters.h"
+#include "solver/search_patience.h"
 
 namespace binpack {
 
@@ -11,7 +12,9 @@ namespace binpack {
 // Post, true: item_bin holds for every position the bin of the final placement or NO_BIN for a
 // dropped item, the dropped items stand at the end in the order they were dropped (the first at
 // N-1), bin_room holds the capacities again and item_count is N. False: memory ran out.
-// `counters`, if given, receives the search counters.
-bool pack_items(PackingState& state, SearchCounters* counters = nullptr);
+// `counters`, if given, receives the search counters; `patience` sets the search's waits, which
+// change how long it takes, never its answer.
+bool pack_items(PackingState& state, SearchCounters* counters = nullptr,
+                const SearchPatience& patience = SearchPatience{});
 
 }  // namespace binpack

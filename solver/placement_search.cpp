@@ -89,6 +89,8 @@ void PlacementSearch::resume(const PackingState& state, std::int32_t depth) {
   frame.dominant_bin = -1;
   frame.checked = false;
   frame.impure = true;
+  frame.entered_at = counters_.nodes;
+  frame.recheck_at = counters_.nodes + long_node_wait_;
 }
 
 void PlacementSearch::enter(std::int32_t depth) {
@@ -97,6 +99,8 @@ void PlacementSearch::enter(std::int32_t depth) {
   frame.dominant_bin = -1;
   frame.checked = false;
   frame.impure = false;
+  frame.entered_at = counters_.nodes;
+  frame.recheck_at = counters_.nodes + long_node_wait_;
 }
 
 // Reachable totals kept as lists may cost a fixed amount per exact search plus a share per node
@@ -123,6 +127,18 @@ bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) 
   }
   frame.dominant_bin = node.usable().complete ? usable_.dominant_bin() : -1;
   return false;
+}
+
+// Runs the refuters of long nodes on the node at `depth`, whose subtree has taken long; waits
+// twice as long before the next look.
+bool PlacementSearch::long_node_fails(const PackingState& state, std::int32_t depth) {
+  ++counters_.long_node_checks;
+  SearchFrame& frame = frames_[at(depth)];
+  frame.recheck_at = counters_.nodes + std::max(long_node_wait_, counters_.nodes - frame.entered_at);
+  SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_,
+                  counters_.nodes - nodes_before_);
+  node.mark_long();
+  return refuters_.refute(LONG_NODE, node, counters_) != nullptr;
 }
 
 void PlacementSearch::remember_failure(const PackingState& state, std::int32_t depth) {
@@ -171,7 +187,9 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
   for (;;) {
     SearchFrame& frame = frames_[at(depth)];
-    bool failed = !frame.checked && node_fails(state, depth);
+    bool failed = !frame.checked ? node_fails(state, depth)
+                                 : counters_.nodes >= frame.recheck_at &&
+                                       long_node_fails(state, depth);
     // Once the dominant child has failed, so has the node.
     if (!failed && frame.dominant_bin >= 0 && frame.dominant_bin <= last_bin) {
       failed = true;

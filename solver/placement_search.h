@@ -35,13 +35,15 @@
 #include "solver/run_budget.h"
 #include "solver/search_counters.h"
 #include "solver/search_frame.h"
+#include "solver/search_patience.h"
 #include "solver/usable_rooms.h"
 
 namespace binpack {
 
 class PlacementSearch {
  public:
-  PlacementSearch() : refuters_(memo_) {}
+  explicit PlacementSearch(const SearchPatience& patience = SearchPatience{})
+      : refuters_(memo_, patience), long_node_wait_(patience.long_node_wait) {}
   PlacementSearch(const PlacementSearch&) = delete;
   PlacementSearch& operator=(const PlacementSearch&) = delete;
 
@@ -74,6 +76,7 @@ class PlacementSearch {
   void enter(std::int32_t depth);
   void resume(const PackingState& state, std::int32_t depth);
   bool node_fails(const PackingState& state, std::int32_t depth);
+  bool long_node_fails(const PackingState& state, std::int32_t depth);
   void remember_failure(const PackingState& state, std::int32_t depth);
   std::int32_t next_bin(const PackingState& state, std::int32_t depth, std::int32_t after);
   std::size_t sums_allowance() const;
@@ -85,6 +88,7 @@ class PlacementSearch {
   UsableRooms usable_;          // builds the rooms of a node that matter, sized for the bin count
   FailureMemo memo_;            // failed nodes of the current attempt; cleared when items change
   RefuterList refuters_;        // the bounds, cheapest first
+  std::uint64_t long_node_wait_;  // nodes a subtree takes before its root is looked at again
   RunBudget budget_;            // what the memo and the reachable totals may take
   std::int32_t size_unit_ = 1;  // the greatest common divisor of all sizes
   SearchCounters counters_;     // what the search did

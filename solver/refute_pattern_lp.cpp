@@ -23,16 +23,13 @@ constexpr std::size_t TABLE_BYTES = std::size_t{8} << 20;
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
-// Nodes an exact search enters before its prefix's LP runs: most searches end sooner, and then
-// the LP would cost more than it saves. A short prefix has a cheap LP, so it waits less.
-constexpr std::uint64_t NODES_BEFORE_LP = 256;
-constexpr std::uint64_t NODES_BEFORE_LP_PER_ITEM = 1;
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
-  explicit PatternLpRefuter(PatternWeights& weights) : weights_(weights) {}
+  PatternLpRefuter(PatternWeights& weights, const SearchPatience& patience)
+      : weights_(weights), patience_(patience) {}
   Refuter id() const override { return Refuter::pattern_lp; }
-  unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE; }
+  unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE | LONG_NODE; }
 
   void start_run(const PackingState& state) override {
     scratch_ = state.bin_room;
@@ -55,6 +52,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
   // weights go to the reduced-cost refuter.
   bool refutes(SearchNode& node) override {
+    if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
       weights_.clear();
       prefix_ = node.sizes();
@@ -63,8 +61,10 @@ class PatternLpRefuter final : public NodeRefuter {
       infeasible_ = false;
       return false;
     }
-    const auto wait = std::min(NODES_BEFORE_LP,
-                               NODES_BEFORE_LP_PER_ITEM * static_cast<std::uint64_t>(prefix_count_));
+    // A short prefix has a cheap LP, so it waits less.
+    const auto wait =
+        std::min(patience_.lp_wait_most,
+                 patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
     if (!solved_ && node.effort() >= wait) {
       solved_ = true;
       infeasible_ = solve();
@@ -73,16 +73,51 @@ class PatternLpRefuter final : public NodeRefuter {
   }
 
  private:
-  bool solve() {
-    const std::int32_t count = prefix_count_;
-    if (count == 0) return false;
-    scratch_.assign(prefix_, prefix_ + count);
+  // Groups `count` sizes into classes with their demands, largest first.
+  void group_sizes(const std::int32_t* size, std::int32_t count) {
+    scratch_.assign(size, size + count);
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     sizes_.clear();
     for (const std::int32_t size : scratch_) {
       if (sizes_.empty() || sizes_.back().size != size) sizes_.push_back({size, 0});
       ++sizes_.back().demand;
     }
+  }
+
+  // The LP of the rooms of a node whose subtree has taken long: the rooms as they stand, cut to
+  // what the items left can fill where the node knows that.
+  bool solve_node(SearchNode& node) {
+    const std::int32_t count = node.items_left();
+    if (infeasible_) return true;
+    if (count == 0) return false;
+    group_sizes(node.sizes(), count);
+    const NodeRooms& usable = node.usable();
+    scratch_.clear();
+    if (usable.complete) {
+      scratch_.assign(usable.room, usable.room + usable.count);
+    } else {
+      const RoomView& view = node.rooms();
+      scratch_.assign(view.room, view.room + view.bin_count);
+    }
+    std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
+    rooms_.clear();
+    for (const std::int32_t room : scratch_) {
+      if (room < sizes_.back().size) break;
+      if (rooms_.empty() || rooms_.back().room != room) {
+        if (sizes_.size() + rooms_.size() >= ROWS_MAX) return false;
+        rooms_.push_back({room, 0});
+      }
+      ++rooms_.back().count;
+    }
+    if (rooms_.empty()) return true;
+    const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
+    return lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows);
+  }
+
+  bool solve() {
+    const std::int32_t count = prefix_count_;
+    if (count == 0) return false;
+    group_sizes(prefix_, count);
     // The bins' capacities, in classes made once per run, largest first; those too small for
     // every item are left out.
     const std::int32_t smallest = sizes_.back().size;
@@ -100,6 +135,7 @@ class PatternLpRefuter final : public NodeRefuter {
   }
 
   PatternWeights& weights_;
+  SearchPatience patience_;
   PatternLp lp_;
   std::vector<std::int32_t> scratch_;
   std::vector<SizeDemand> sizes_;
@@ -113,8 +149,9 @@ class PatternLpRefuter final : public NodeRefuter {
 
 }  // namespace
 
-std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights) {
-  return std::make_unique<PatternLpRefuter>(weights);
+std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights,
+                                                     const SearchPatience& patience) {
+  return std::make_unique<PatternLpRefuter>(weights, patience);
 }
 
 }  // namespace binpack

@@ -17,6 +17,7 @@
 #include "solver/pattern_weights.h"
 #include "solver/search_counters.h"
 #include "solver/search_node.h"
+#include "solver/search_patience.h"
 
 namespace binpack {
 
@@ -24,6 +25,7 @@ namespace binpack {
 enum Stage : unsigned {
   PREFIX_PROBE = 1,  // once per exact search: the whole prefix against the empty bins
   EVERY_NODE = 2,    // every node the search enters
+  LONG_NODE = 4,     // a node whose subtree has taken many nodes, when the search backs into it
 };
 
 class NodeRefuter {
@@ -50,13 +52,15 @@ std::unique_ptr<NodeRefuter> make_size_thresholds_refuter();
 std::unique_ptr<NodeRefuter> make_single_item_rooms_refuter();
 std::unique_ptr<NodeRefuter> make_dual_feasible_refuter();
 std::unique_ptr<NodeRefuter> make_completion_oracle_refuter();
-std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights);
+std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights,
+                                                     const SearchPatience& patience);
 std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& weights);
 
 class RefuterList {
  public:
-  // The standard list, cheapest first; the memo refuter looks nodes up in `memo`.
-  explicit RefuterList(FailureMemo& memo);
+  // The standard list, cheapest first; the memo refuter looks nodes up in `memo`, and the
+  // pattern LP waits as `patience` says.
+  RefuterList(FailureMemo& memo, const SearchPatience& patience);
 
   void start_run(const PackingState& state);
   void start_attempt(const PackingState& state);

@@ -2,7 +2,7 @@
 
 namespace binpack {
 
-RefuterList::RefuterList(FailureMemo& memo) {
+RefuterList::RefuterList(FailureMemo& memo, const SearchPatience& patience) {
   // Cheapest first: O(1) or a short scan, then a pass over the rooms, then a lookup, then tests
   // over the few remaining items, then the exact test.
   refuters_.push_back(make_largest_and_total_refuter());
@@ -14,7 +14,7 @@ RefuterList::RefuterList(FailureMemo& memo) {
   refuters_.push_back(make_single_item_rooms_refuter());
   refuters_.push_back(make_dual_feasible_refuter());
   refuters_.push_back(make_completion_oracle_refuter());
-  refuters_.push_back(make_pattern_lp_refuter(weights_));
+  refuters_.push_back(make_pattern_lp_refuter(weights_, patience));
 }
 
 void RefuterList::start_run(const PackingState& state) {

@@ -36,6 +36,7 @@ struct SearchCounters {
   std::int64_t longest_unwind = 0;   // most positions one exact search backed up below its start
   std::uint64_t dominance_cuts = 0;  // nodes closed because their dominant child failed
   std::uint64_t symmetry_skips = 0;  // bins skipped because a bin of equal worth had failed
+  std::uint64_t long_node_checks = 0;  // nodes looked at again because their subtree took long
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 
   std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }

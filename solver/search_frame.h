@@ -14,6 +14,11 @@ struct SearchFrame {
   std::int32_t dominant_bin = -1;
   // The bin the known placement had at this depth, put back when the prefix proves infeasible.
   std::int32_t saved_bin = 0;
+  // counters.nodes when the search entered this node (or first backed into it), and when the
+  // refuters of long nodes look at it again: its subtree has taken long, so a costly proof
+  // that closes the rest of it has become worth trying. The wait doubles each time.
+  std::uint64_t entered_at = 0;
+  std::uint64_t recheck_at = 0;
   // The refuters have looked at this node. Resumed frames are looked at when first backed into.
   bool checked = false;
   // A rule that depends on the path (the equal-size rule) cut below this node, so its failure is

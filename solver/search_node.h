@@ -47,6 +47,9 @@ class SearchNode {
   std::uint64_t effort() const { return effort_; }
   // Whether this is the whole prefix against the empty bins rather than a node of the search.
   bool whole_prefix() const { return whole_prefix_; }
+  // Whether this node is looked at again because its subtree has taken long (stage LONG_NODE).
+  bool long_node() const { return long_node_; }
+  void mark_long() { long_node_ = true; }
   std::int32_t items_left() const { return items_left_; }
   std::int64_t item_total() const { return total_; }
   std::int32_t largest() const { return largest_; }
@@ -82,6 +85,7 @@ class SearchNode {
   UsableRooms* usable_ = nullptr;
   std::uint64_t effort_ = 0;
   bool whole_prefix_ = false;
+  bool long_node_ = false;
   bool built_ = false;
   NodeRooms usable_rooms_;
 };

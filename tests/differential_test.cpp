@@ -23,6 +23,44 @@ TEST_P(Differential, MatchesLiteralSearch) {
   }
 }
 
+// The same with no waits before the costly proofs: the LP of every prefix runs at the first node
+// of its search, and every node the search backs into is looked at again by the LP of its own
+// rooms. On instances this small the search would otherwise settle everything before those
+// proofs start. A third of the instances of each family, since the LP now runs on most nodes.
+class EagerDifferential : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(EagerDifferential, MatchesLiteralSearch) {
+  constexpr SearchPatience EAGER{0, 0, 1};
+  Random random = GetParam().random();
+  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY / 3);
+  for (std::int32_t i = 0; i < instances; ++i) {
+    const Instance instance = GetParam().family->make(random);
+    ASSERT_EQ(solver_assignment(instance, nullptr, EAGER), oracle::literal_assignment(instance))
+        << "instance " << i << ": " << to_text(instance);
+  }
+}
+
+// Across the families, the eager search must really have used what it is there to test. (The
+// reduced-cost refuter has a family of its own in the refuter test.)
+TEST(EagerDifferential, ProofsFire) {
+  constexpr SearchPatience EAGER{0, 0, 1};
+  SearchCounters total;
+  for (const FamilyChunk& chunk : family_chunks(1, false)) {
+    Random random = chunk.random();
+    for (std::int32_t i = 0; i < 40; ++i) {
+      SearchCounters counters;
+      solver_assignment(chunk.family->make(random), &counters, EAGER);
+      total.long_node_checks += counters.long_node_checks;
+      for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
+    }
+  }
+  EXPECT_GT(total.refuted_by(Refuter::pattern_lp), 0u);
+  EXPECT_GT(total.long_node_checks, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EagerDifferential, ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+
 INSTANTIATE_TEST_SUITE_P(Families, Differential, ::testing::ValuesIn(family_chunks(1, false)),
                          [](const auto& info) { return info.param.name(); });
 INSTANTIATE_TEST_SUITE_P(LargeValues, Differential, ::testing::ValuesIn(family_chunks(1, true)),

@@ -6,9 +6,12 @@
 
 namespace binpack::testing {
 
-std::string solver_assignment(const Instance& instance, SearchCounters* counters) {
+std::string solver_assignment(const Instance& instance, SearchCounters* counters,
+                              const SearchPatience& patience) {
   PackingState state = state_of(instance);
-  if (!order_by_size(state) || !pack_items(state, counters)) return SOLVER_OUT_OF_MEMORY;
+  if (!order_by_size(state) || !pack_items(state, counters, patience)) {
+    return SOLVER_OUT_OF_MEMORY;
+  }
   StringSink sink;
   write_assignment(state, sink);
   return sink.text;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "solver/search_counters.h"
+#include "solver/search_patience.h"
 #include "support/instance.h"
 
 namespace binpack::testing {
@@ -12,7 +13,8 @@ namespace binpack::testing {
 // Text that no assignment can equal, returned when the solver runs out of memory.
 inline constexpr const char* SOLVER_OUT_OF_MEMORY = "(the solver ran out of memory)";
 
-// `counters`, if given, receives what the search did.
-std::string solver_assignment(const Instance& instance, SearchCounters* counters = nullptr);
+// `counters`, if given, receives what the search did; `patience` sets the search's waits.
+std::string solver_assignment(const Instance& instance, SearchCounters* counters = nullptr,
+                              const SearchPatience& patience = SearchPatience{});
 
 }  // namespace binpack::testing
