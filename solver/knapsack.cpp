@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <numeric>
 
 namespace binpack {
 
@@ -69,6 +70,60 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
     }
   }
   return best;
+}
+
+bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
+                          std::int64_t work) {
+  class_count_ = classes.size();
+  unit_ = 0;
+  pieces_.clear();
+  for (const KnapsackClass& k : classes) {
+    if (k.weight > 0 && k.count > 0 && k.size <= largest_room) unit_ = std::gcd(unit_, k.size);
+  }
+  if (unit_ == 0) unit_ = std::max<std::int64_t>(1, largest_room);
+  const std::int64_t entries = largest_room / unit_ + 1;
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    const KnapsackClass& k = classes[c];
+    if (k.weight <= 0 || k.count <= 0 || k.size > largest_room) continue;
+    const std::int64_t most = std::min<std::int64_t>(k.count, largest_room / k.size);
+    for (std::int64_t left = most, n = 1; left > 0; left -= n, n *= 2) {
+      const std::int64_t items = std::min(n, left);
+      pieces_.push_back({static_cast<std::int32_t>(c), static_cast<std::int32_t>(items),
+                         static_cast<std::size_t>(items * (k.size / unit_))});
+    }
+  }
+  if (static_cast<std::int64_t>(pieces_.size()) * entries > work) return false;
+  entries_ = static_cast<std::size_t>(entries);
+  weight_.assign(entries_, 0);
+  chosen_.assign(pieces_.size() * entries_, 0);
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    const Piece& piece = pieces_[p];
+    const std::int64_t gain = piece.items * classes[static_cast<std::size_t>(piece.index)].weight;
+    std::uint8_t* chosen = &chosen_[p * entries_];
+    for (std::size_t u = entries_; u-- > piece.units;) {
+      const std::int64_t with = weight_[u - piece.units] + gain;
+      if (with > weight_[u]) {
+        weight_[u] = with;
+        chosen[u] = 1;
+      }
+    }
+  }
+  return true;
+}
+
+std::int64_t KnapsackTable::best(std::int64_t room, std::vector<std::int32_t>* take) const {
+  std::size_t u = static_cast<std::size_t>(room / unit_);
+  assert(u < entries_);
+  const std::int64_t weight = weight_[u];
+  if (take != nullptr) {
+    take->assign(class_count_, 0);
+    for (std::size_t p = pieces_.size(); p-- > 0;) {
+      if (chosen_[p * entries_ + u] == 0) continue;
+      (*take)[static_cast<std::size_t>(pieces_[p].index)] += pieces_[p].items;
+      u -= pieces_[p].units;
+    }
+  }
+  return weight;
 }
 
 }  // namespace binpack

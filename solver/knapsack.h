@@ -49,4 +49,32 @@ class Knapsack {
   std::int64_t steps_left_ = 0;
 };
 
+// The same knapsack for every room up to a largest one at once, by dynamic programming over the
+// rooms in units of the sizes' common divisor: one pass answers all the rooms of a pricing round.
+// Used only where the table is small, so its cost still follows the counts: pieces (the classes
+// split into 1, 2, 4, ... items) times entries.
+class KnapsackTable {
+ public:
+  // False, building nothing, when the table would take more than `work` steps; otherwise every
+  // room up to `largest_room` can be asked for.
+  bool build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
+             std::int64_t work);
+  // Pre: build() returned true and room <= its largest_room. The best weight, exact, and in
+  // `take` (when not null) how many of each class a best selection takes.
+  std::int64_t best(std::int64_t room, std::vector<std::int32_t>* take) const;
+
+ private:
+  struct Piece {
+    std::int32_t index;  // the class
+    std::int32_t items;
+    std::size_t units;
+  };
+  std::int64_t unit_ = 1;
+  std::size_t entries_ = 0;
+  std::vector<Piece> pieces_;
+  std::vector<std::int64_t> weight_;   // per entry: the best weight of a room of that many units
+  std::vector<std::uint8_t> chosen_;   // per piece and entry: the piece improved that entry
+  std::size_t class_count_ = 0;
+};
+
 }  // namespace binpack

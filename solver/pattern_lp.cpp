@@ -14,6 +14,8 @@ namespace {
 constexpr double WEIGHT_SCALE = 1073741824.0;  // 2^30
 // Work one knapsack may spend before answering with its upper bound.
 constexpr std::int64_t KNAPSACK_STEPS = 20000;
+// Steps one table of knapsacks for all room classes may take.
+constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
 // Reduced costs above this count as zero.
 constexpr double TOLERANCE = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
@@ -151,9 +153,15 @@ bool PatternLp::certified(const std::vector<double>& dual) {
     items_weight += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
   }
   WideInt rooms_weight = 0;
+  std::int64_t largest_room = 0;
+  for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
+  // One table answers every room class at once where it is small; else one search per class.
+  const bool tabled = rooms_->size() > 1 && table_.build(weighed_, largest_room, TABLE_WORK);
   for (std::size_t k = 0; k < rooms_->size(); ++k) {
-    const Knapsack::Best best = knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_);
-    rooms_weight += static_cast<WideInt>(best.weight) * (*rooms_)[k].count;
+    const std::int64_t best =
+        tabled ? table_.best((*rooms_)[k].room, &take_)
+               : knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_).weight;
+    rooms_weight += static_cast<WideInt>(best) * (*rooms_)[k].count;
     double priced = dual[m + k];
     for (std::size_t i = 0; i < m; ++i) priced += dual[i] * take_[i];
     if (priced > TOLERANCE) add_pattern(k, take_);

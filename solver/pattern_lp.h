@@ -72,6 +72,7 @@ class PatternLp {
   std::vector<std::int32_t> take_;      // scratch: a priced pattern
   std::vector<double> work_;            // scratch: a column times the inverse
   Knapsack knapsack_;
+  KnapsackTable table_;
   std::uint64_t pivots_ = 0;
 };
 

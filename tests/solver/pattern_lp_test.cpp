@@ -77,6 +77,22 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
     if (cut_short.exact) {
       EXPECT_EQ(cut_short.weight, expected);
     }
+
+    // The table answers every room up to the largest at once, each exactly.
+    KnapsackTable table;
+    ASSERT_TRUE(table.build(classes, room, 1 << 20));
+    for (std::int64_t r = 0; r <= room; ++r) {
+      ASSERT_EQ(table.best(r, &take), best_selection(size, weight, r)) << "round " << round;
+      std::int64_t held = 0;
+      std::int64_t taken = 0;
+      for (std::size_t c = 0; c < classes.size(); ++c) {
+        ASSERT_LE(take[c], classes[c].count);
+        held += take[c] * classes[c].size;
+        taken += take[c] * classes[c].weight;
+      }
+      EXPECT_LE(held, r);
+      EXPECT_EQ(taken, table.best(r, nullptr));
+    }
   }
 }
 
