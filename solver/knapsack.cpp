@@ -95,17 +95,17 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   if (static_cast<std::int64_t>(pieces_.size()) * entries > work) return false;
   entries_ = static_cast<std::size_t>(entries);
   weight_.assign(entries_, 0);
-  chosen_.assign(pieces_.size() * entries_, 0);
+  chosen_.resize(pieces_.size() * entries_);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];
     const std::int64_t gain = piece.items * classes[static_cast<std::size_t>(piece.index)].weight;
     std::uint8_t* chosen = &chosen_[p * entries_];
-    for (std::size_t u = entries_; u-- > piece.units;) {
+    const std::size_t below = std::min(piece.units, entries_);
+    std::fill(chosen, chosen + below, std::uint8_t{0});
+    for (std::size_t u = entries_; u-- > below;) {
       const std::int64_t with = weight_[u - piece.units] + gain;
-      if (with > weight_[u]) {
-        weight_[u] = with;
-        chosen[u] = 1;
-      }
+      chosen[u] = with > weight_[u];
+      if (chosen[u]) weight_[u] = with;
     }
   }
   return true;

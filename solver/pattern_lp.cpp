@@ -20,6 +20,8 @@ constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
 constexpr double TOLERANCE = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
 constexpr std::int64_t REFACTOR_EVERY = 50;
+// Pivots between pricing rounds when the columns at hand still improve.
+constexpr std::int64_t PRICE_EVERY = 8;
 // Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
 // cycle.
 constexpr std::int64_t DEGENERATE_RUN = 30;
@@ -206,26 +208,54 @@ bool PatternLp::start_basis() {
   return refactor();
 }
 
-// Drops the patterns that are not basic, keeping the first `kept` columns.
-void PatternLp::compact(std::size_t kept) {
+// Drops the oldest patterns that are not basic, keeping the first `kept` columns and at most
+// `spare` non-basic patterns.
+void PatternLp::compact(std::size_t kept, std::size_t spare) {
+  std::vector<char> keep(cost_.size(), 0);
+  for (std::size_t j = 0; j < kept && j < cost_.size(); ++j) keep[j] = 1;
+  for (std::size_t j = cost_.size(); j-- > kept;) {
+    if (is_basic_[j]) {
+      keep[j] = 1;
+    } else if (spare > 0) {
+      keep[j] = 1;
+      --spare;
+    }
+  }
   std::vector<std::size_t> moved(cost_.size(), cost_.size());
-  std::size_t next = kept;
+  std::size_t next = 0;
+  std::vector<char> basic(cost_.size(), 0);
   for (std::size_t j = 0; j < cost_.size(); ++j) {
-    if (j < kept) {
-      moved[j] = j;
-    } else if (is_basic_[j]) {
+    if (!keep[j]) continue;
+    if (next != j) {
       std::copy_n(column(j), rows_, column(next));
       cost_[next] = cost_[j];
-      moved[j] = next++;
     }
+    basic[next] = is_basic_[j];
+    moved[j] = next++;
   }
   cost_.resize(next);
   columns_.resize(next * rows_);
-  is_basic_.assign(next, 0);
-  for (std::size_t& j : basic_) {
-    j = moved[j];
-    is_basic_[j] = 1;
+  is_basic_.assign(basic.begin(), basic.begin() + static_cast<std::ptrdiff_t>(next));
+  for (std::size_t& j : basic_) j = moved[j];
+}
+
+// The non-basic column from `from` on with the most negative reduced cost, or with `first`, the
+// first one with a negative reduced cost; {cost_.size(), 0} when none has one.
+PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<double>& dual,
+                                            bool first) {
+  Candidate best{cost_.size(), -TOLERANCE};
+  for (std::size_t j = from; j < cost_.size(); ++j) {
+    if (is_basic_[j]) continue;
+    const double* col = column(j);
+    double reduced = cost_[j];
+    for (std::size_t i = 0; i < rows_; ++i) reduced -= dual[i] * col[i];
+    if (reduced < best.reduced) {
+      best = {j, reduced};
+      if (first) break;
+    }
   }
+  if (best.column == cost_.size()) best.reduced = 0.0;
+  return best;
 }
 
 bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
@@ -258,32 +288,24 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
       objective += cost_[basic_[r]] * value_[r];
       for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
     }
-    const std::size_t priced_from = cost_.size();
-    if (certified(dual)) return true;
-    // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
-    if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
-
-    // Entering column: the most negative reduced cost among the structural columns and the
-    // patterns just priced (pricing finds the best pattern of each class, so no older one can
-    // beat them), or the first one during a degenerate run.
-    std::size_t entering = cost_.size();
-    double most = -TOLERANCE;
-    for (std::size_t j = 0; j < cost_.size(); ++j) {
-      if (j == structural) j = priced_from;
-      if (j >= cost_.size()) break;
-      if (is_basic_[j]) continue;
-      const double* col = column(j);
-      double reduced = cost_[j];
-      for (std::size_t i = 0; i < n; ++i) reduced -= dual[i] * col[i];
-      if (reduced < most) {
-        most = reduced;
-        entering = j;
-        if (degenerate >= DEGENERATE_RUN) break;
-      }
+    // Entering column: the most negative reduced cost, or the first one during a degenerate run
+    // (Bland's rule, which cannot cycle). The columns at hand, structural ones and patterns kept
+    // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, when
+    // none of those improves, and every few pivots anyway, since the duals come closer to a proof
+    // as they improve.
+    const bool bland = degenerate >= DEGENERATE_RUN;
+    Candidate entering = best_column(0, dual, bland);
+    if (entering.column == cost_.size() || step % PRICE_EVERY == 0) {
+      const std::size_t priced_from = cost_.size();
+      if (certified(dual)) return true;
+      // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
+      if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
+      const Candidate fresh = best_column(priced_from, dual, bland);
+      if (fresh.reduced < entering.reduced) entering = fresh;
     }
-    if (entering == cost_.size()) return false;  // optimal
+    if (entering.column == cost_.size()) return false;  // optimal
 
-    const double* col = column(entering);
+    const double* col = column(entering.column);
     for (std::size_t r = 0; r < n; ++r) {
       double u = 0.0;
       for (std::size_t i = 0; i < n; ++i) u += inverse_[r * n + i] * col[i];
@@ -302,9 +324,9 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
     }
     if (leaving == n) return false;  // cannot happen with a bounded objective; give up
     degenerate = ratio <= 1e-12 ? degenerate + 1 : 0;
-    pivot(leaving, entering);
+    pivot(leaving, entering.column);
     if (pivots_ % REFACTOR_EVERY == 0) {
-      compact(structural);
+      compact(structural, n);
       if (!refactor()) return false;
     }
   }

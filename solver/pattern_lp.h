@@ -49,7 +49,12 @@ class PatternLp {
  private:
   bool certified(const std::vector<double>& dual);
   bool start_basis();
-  void compact(std::size_t kept);
+  struct Candidate {
+    std::size_t column;
+    double reduced;
+  };
+  Candidate best_column(std::size_t from, const std::vector<double>& dual, bool first);
+  void compact(std::size_t kept, std::size_t spare);
   bool refactor();
   void pivot(std::size_t leaving_row, std::size_t entering);
   std::size_t add_column(double cost);

@@ -1,6 +1,7 @@
 // The exact placement search. It yields the placement a depth-first search finds that takes
 // positions in order and tries bins in index order with no pruning, but cuts every subtree that
-// provably holds no complete placement.
+// provably holds no complete placement. A node is looked at by the refuters when the search
+// enters it, and again, by the costly ones, each time its subtree has taken twice as long.
 //
 // Where each part lives:
 //   placement_search.{h,cpp}   this class: the loop over an explicit stack of frames, and the
@@ -16,10 +17,16 @@
 //   search_node.h              what a refuter sees of a node
 //   refuter.h                  the refuter interface and the list; refuter_list.cpp its order
 //   refute_*.cpp               one refuter each, cheapest first: largest_and_total,
-//                              reachable_fill, scarce_rooms, failure_memo, size_thresholds,
-//                              single_item_rooms, dual_feasible, completion_oracle
+//                              reachable_fill, scarce_rooms, failure_memo, reduced_cost,
+//                              size_thresholds, single_item_rooms, dual_feasible,
+//                              completion_oracle, pattern_lp
 //   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
 //   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
+//   pattern_lp.{h,cpp}         the LP over packing patterns, whose proofs are integer
+//                              certificates
+//   knapsack.{h,cpp}           the exact knapsacks that price its columns and check its proofs
+//   pattern_weights.{h,cpp}    its weights, and what each room is worth under them per depth
+//   search_patience.h          how long the search waits before its costly proofs
 //   search_counters.{h,cpp}    what the search did, per refuter
 // pack_items.{h,cpp} drives this class in attempts.
 #pragma once

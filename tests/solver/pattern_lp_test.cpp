@@ -42,6 +42,24 @@ std::int64_t best_selection(const std::vector<std::int64_t>& size,
   return best;
 }
 
+// Whether `take` is a selection of the classes that `room` holds and that weighs `weight`.
+::testing::AssertionResult is_selection(const std::vector<KnapsackClass>& classes,
+                                        const std::vector<std::int32_t>& take, std::int64_t room,
+                                        std::int64_t weight) {
+  std::int64_t held = 0;
+  std::int64_t taken = 0;
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    if (take[c] < 0 || take[c] > classes[c].count) {
+      return ::testing::AssertionFailure() << "class " << c << " taken " << take[c] << " times";
+    }
+    held += take[c] * classes[c].size;
+    taken += take[c] * classes[c].weight;
+  }
+  if (held > room) return ::testing::AssertionFailure() << held << " in a room of " << room;
+  if (taken != weight) return ::testing::AssertionFailure() << "weighs " << taken;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
   Random random(0x6e5ac);
   Knapsack knapsack;
@@ -62,15 +80,7 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
     const Knapsack::Best best = knapsack.best(classes, room, 1 << 20, &take);
     ASSERT_TRUE(best.exact);
     ASSERT_EQ(best.weight, expected) << "round " << round;
-    std::int64_t total = 0;
-    std::int64_t gained = 0;
-    for (std::size_t c = 0; c < classes.size(); ++c) {
-      ASSERT_LE(take[c], classes[c].count);
-      total += take[c] * classes[c].size;
-      gained += take[c] * classes[c].weight;
-    }
-    EXPECT_LE(total, room);
-    EXPECT_EQ(gained, expected);
+    EXPECT_TRUE(is_selection(classes, take, room, expected));
 
     const Knapsack::Best cut_short = knapsack.best(classes, room, 2, nullptr);
     EXPECT_GE(cut_short.weight, expected) << "round " << round;
@@ -82,16 +92,9 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
     KnapsackTable table;
     ASSERT_TRUE(table.build(classes, room, 1 << 20));
     for (std::int64_t r = 0; r <= room; ++r) {
-      ASSERT_EQ(table.best(r, &take), best_selection(size, weight, r)) << "round " << round;
-      std::int64_t held = 0;
-      std::int64_t taken = 0;
-      for (std::size_t c = 0; c < classes.size(); ++c) {
-        ASSERT_LE(take[c], classes[c].count);
-        held += take[c] * classes[c].size;
-        taken += take[c] * classes[c].weight;
-      }
-      EXPECT_LE(held, r);
-      EXPECT_EQ(taken, table.best(r, nullptr));
+      const std::int64_t best_r = best_selection(size, weight, r);
+      ASSERT_EQ(table.best(r, &take), best_r) << "round " << round;
+      EXPECT_TRUE(is_selection(classes, take, r, best_r));
     }
   }
 }
