@@ -72,7 +72,18 @@ std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std
   double* col = column(j);
   for (std::size_t i = 0; i < take.size(); ++i) col[i] = take[i];
   col[sizes_->size() + room_class] = 1.0;
+  index_column(j);
   return j;
+}
+
+// Notes the rows where column j, just written, has entries: pricing reads only those.
+void PatternLp::index_column(std::size_t j) {
+  assert(j == nonzero_end_.size());
+  const double* col = column(j);
+  for (std::size_t i = 0; i < rows_; ++i) {
+    if (col[i] != 0.0) nonzero_.push_back(static_cast<std::uint32_t>(i));
+  }
+  nonzero_end_.push_back(nonzero_.size());
 }
 
 // Inverts the basis afresh by Gauss-Jordan elimination with partial pivoting and recomputes the
@@ -193,8 +204,17 @@ bool PatternLp::start_basis() {
   // Columns 0..m+classes: t, each size's surplus, each room class's slack; patterns follow.
   add_column(1.0);
   for (std::size_t k = 0; k < classes; ++k) column(0)[m + k] = -(*rooms_)[k].count;
-  for (std::size_t i = 0; i < m; ++i) column(add_column(0.0))[i] = -1.0;
-  for (std::size_t k = 0; k < classes; ++k) column(add_column(0.0))[m + k] = 1.0;
+  index_column(0);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t surplus = add_column(0.0);
+    column(surplus)[i] = -1.0;
+    index_column(surplus);
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    const std::size_t slack = add_column(0.0);
+    column(slack)[m + k] = 1.0;
+    index_column(slack);
+  }
   basic_.assign(rows_, 0);
   for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == largest ? 0 : 1 + m + k;
   for (std::size_t i = 0; i < m; ++i) {
@@ -237,6 +257,9 @@ void PatternLp::compact(std::size_t kept, std::size_t spare) {
   columns_.resize(next * rows_);
   is_basic_.assign(basic.begin(), basic.begin() + static_cast<std::ptrdiff_t>(next));
   for (std::size_t& j : basic_) j = moved[j];
+  nonzero_.clear();
+  nonzero_end_.clear();
+  for (std::size_t j = 0; j < next; ++j) index_column(j);
 }
 
 // The non-basic column from `from` on with the most negative reduced cost, or with `first`, the
@@ -248,7 +271,9 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
     if (is_basic_[j]) continue;
     const double* col = column(j);
     double reduced = cost_[j];
-    for (std::size_t i = 0; i < rows_; ++i) reduced -= dual[i] * col[i];
+    for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
+      reduced -= dual[nonzero_[e]] * col[nonzero_[e]];
+    }
     if (reduced < best.reduced) {
       best = {j, reduced};
       if (first) break;
@@ -268,6 +293,8 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
   columns_.clear();
   cost_.clear();
   is_basic_.clear();
+  nonzero_.clear();
+  nonzero_end_.clear();
   best_weights_.assign(m, 0);
   best_ratio_ = 0.0;
   rhs_.assign(n, 0.0);
@@ -305,10 +332,14 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
     }
     if (entering.column == cost_.size()) return false;  // optimal
 
-    const double* col = column(entering.column);
+    const std::size_t q = entering.column;
+    const double* col = column(q);
+    const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
     for (std::size_t r = 0; r < n; ++r) {
       double u = 0.0;
-      for (std::size_t i = 0; i < n; ++i) u += inverse_[r * n + i] * col[i];
+      for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
+        u += inverse_[r * n + nonzero_[e]] * col[nonzero_[e]];
+      }
       work_[r] = u;
     }
     std::size_t leaving = n;

@@ -58,6 +58,7 @@ class PatternLp {
   bool refactor();
   void pivot(std::size_t leaving_row, std::size_t entering);
   std::size_t add_column(double cost);
+  void index_column(std::size_t j);
   std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
   double* column(std::size_t j) { return &columns_[j * rows_]; }
 
@@ -66,6 +67,8 @@ class PatternLp {
   std::size_t rows_ = 0;          // one per size, then one per room class
   std::vector<double> columns_;   // column j at [j * rows_, (j + 1) * rows_)
   std::vector<double> cost_;      // per column: 1 for t, else 0
+  std::vector<std::uint32_t> nonzero_;    // the rows where columns have entries, column by column
+  std::vector<std::size_t> nonzero_end_;  // per column: where its rows in nonzero_ end
   std::vector<std::size_t> basic_;  // per row: the basic column
   std::vector<char> is_basic_;      // per column
   std::vector<double> inverse_;     // the basis inverse, row-major
