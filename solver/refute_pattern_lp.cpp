@@ -11,6 +11,7 @@
 #include "solver/pattern_lp.h"
 #include "solver/pattern_weights.h"
 #include "solver/refuter.h"
+#include "solver/run_budget.h"
 
 namespace binpack {
 
@@ -18,8 +19,6 @@ namespace {
 
 // At most this many distinct sizes plus room classes: the dense basis inverse is their square.
 constexpr std::size_t ROWS_MAX = 400;
-// The worth rows of the reduced-cost refuter.
-constexpr std::size_t TABLE_BYTES = std::size_t{8} << 20;
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
@@ -32,6 +31,9 @@ class PatternLpRefuter final : public NodeRefuter {
   unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE | LONG_NODE; }
 
   void start_run(const PackingState& state) override {
+    table_bytes_ = RunBudget::for_counts(state.bin_count,
+                                         static_cast<std::int64_t>(state.item_size.size()))
+                       .weights_bytes;
     scratch_ = state.bin_room;
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     capacities_.clear();
@@ -130,12 +132,13 @@ class PatternLpRefuter final : public NodeRefuter {
     if (rooms_.empty()) return true;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
     if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
-    weights_.set(sizes_, lp_.weights(), prefix_, count, rooms_.front().room, TABLE_BYTES);
+    weights_.set(sizes_, lp_.weights(), prefix_, count, rooms_.front().room, table_bytes_);
     return false;
   }
 
   PatternWeights& weights_;
   SearchPatience patience_;
+  std::size_t table_bytes_ = 0;  // what the worth rows may take, from the run's budget
   PatternLp lp_;
   std::vector<std::int32_t> scratch_;
   std::vector<SizeDemand> sizes_;

@@ -10,8 +10,9 @@
 namespace binpack {
 
 struct RunBudget {
-  std::size_t memo_bytes = 0;  // the failure memo, counting the copy made while it grows
-  std::size_t sums_bytes = 0;  // the reachable-total rows of one exact search, counting growth
+  std::size_t memo_bytes = 0;     // the failure memo, counting the copy made while it grows
+  std::size_t sums_bytes = 0;     // the reachable-total rows of one exact search, counting growth
+  std::size_t weights_bytes = 0;  // the rows of what rooms are worth under the LP's weights
 
   static constexpr std::size_t BASE_BYTES = std::size_t{4} << 20;
   static constexpr std::size_t BYTES_PER_INTEGER = std::size_t{16} << 10;
@@ -22,7 +23,7 @@ struct RunBudget {
     const std::size_t integers = static_cast<std::size_t>(bin_count + item_count);
     const std::size_t total =
         std::min(MOST_BYTES, BASE_BYTES + BYTES_PER_INTEGER * std::min(integers, MOST_BYTES));
-    return {total / 3 * 2, total / 3};
+    return {total / 2, total / 3, total / 6};
   }
 };
 
