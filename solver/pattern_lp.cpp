@@ -168,8 +168,10 @@ bool PatternLp::certified(const std::vector<double>& dual) {
   WideInt rooms_weight = 0;
   std::int64_t largest_room = 0;
   for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
-  // One table answers every room class at once where it is small; else one search per class.
-  const bool tabled = rooms_->size() > 1 && table_.build(weighed_, largest_room, TABLE_WORK);
+  // One table answers every room class at once where it is small: its cost is bounded, where
+  // a search's is not (weights near proportional to the sizes make the search one for subset
+  // sums). Elsewhere, one search per class.
+  const bool tabled = table_.build(weighed_, largest_room, TABLE_WORK);
   for (std::size_t k = 0; k < rooms_->size(); ++k) {
     const std::int64_t best =
         tabled ? table_.best((*rooms_)[k].room, &take_)
