@@ -17,22 +17,31 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
+  // A size without a weight weighs nothing. The fractional bound counts the items of each size
+  // over the whole prefix, whatever demands the weights were found for.
   position_weight_.resize(static_cast<std::size_t>(count));
+  std::vector<std::int32_t> demand(m, 0);
   for (std::int32_t p = count - 1; p >= 0; --p) {
     const auto it = std::lower_bound(
         order.begin(), order.end(), position_size[p],
         [&](std::size_t c, std::int64_t size) { return sizes[c].size < size; });
-    position_weight_[static_cast<std::size_t>(p)] = weight[*it];
-    suffix_[static_cast<std::size_t>(p)] =
-        suffix_[static_cast<std::size_t>(p) + 1] + weight[*it];
+    std::int64_t w = 0;
+    if (it != order.end() && sizes[*it].size == position_size[p]) {
+      w = weight[*it];
+      ++demand[*it];
+    }
+    position_weight_[static_cast<std::size_t>(p)] = w;
+    suffix_[static_cast<std::size_t>(p)] = suffix_[static_cast<std::size_t>(p) + 1] + w;
   }
 
   ratio_.clear();
   unit_ = 0;
   for (std::size_t c = 0; c < m; ++c) {
+    if (weight[c] <= 0 || demand[c] == 0) continue;
     unit_ = std::gcd(unit_, sizes[c].size);
-    if (weight[c] > 0) ratio_.push_back({sizes[c].size, weight[c], 0, 0, sizes[c].demand});
+    ratio_.push_back({sizes[c].size, weight[c], 0, 0, demand[c]});
   }
+  if (unit_ == 0) unit_ = std::max<std::int64_t>(1, largest_room);
   std::sort(ratio_.begin(), ratio_.end(), [](const Ratio& a, const Ratio& b) {
     return static_cast<WideInt>(a.weight) * b.size > static_cast<WideInt>(b.weight) * a.size;
   });

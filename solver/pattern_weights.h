@@ -24,9 +24,9 @@ class PatternWeights {
 
   // No weights: ready() is false until the next set().
   void clear() { ready_ = false; }
-  // Pre: `sizes` are the distinct sizes of the prefix with their demands, `weight` one per size,
-  // and `position_size` the prefix's sizes in search order (`count` of them). Rows take at most
-  // `table_bytes`.
+  // Pre: `sizes` are distinct sizes (their demands are not used), `weight` one per size, and
+  // `position_size` the prefix's sizes in search order (`count` of them); sizes of the prefix
+  // that are not among `sizes` weigh nothing. Rows take at most `table_bytes`.
   void set(const std::vector<SizeDemand>& sizes, const std::vector<std::int64_t>& weight,
            const std::int32_t* position_size, std::int32_t count, std::int64_t largest_room,
            std::size_t table_bytes);

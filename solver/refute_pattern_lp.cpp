@@ -113,7 +113,11 @@ class PatternLpRefuter final : public NodeRefuter {
     }
     if (rooms_.empty()) return true;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
-    return lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows);
+    if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
+    // The node's weights suit its subtree, where the search goes on, better than the prefix's.
+    weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, capacities_.front().room,
+                 table_bytes_);
+    return false;
   }
 
   bool solve() {

@@ -138,8 +138,9 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   EXPECT_GT(proofs, infeasible / 2) << proofs << " proofs of " << infeasible;
 }
 
-// Sizes of the prefix, weights, and rooms up to the largest, at a small and a large magnitude:
-// the large one has more units than a row holds, so worths come from the fractional bound.
+// Sizes of the prefix, weights for some of them (the others weigh nothing), and rooms up to the
+// largest, at a small and a large magnitude: the large one has more units than a row holds, so
+// worths come from the fractional bound.
 TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
   Random random(0x3e1c7);
   PatternWeights weights;
@@ -156,7 +157,9 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
       std::vector<SizeDemand> sizes;
       std::vector<std::int64_t> weight;
       for (const auto& [size, n] : demand) {
-        sizes.push_back({size, n});
+        // Weights found for the items of a node leave out sizes only placed above it.
+        if (uniform(random, 0, 3) == 0) continue;
+        sizes.push_back({size, 1});  // demands are not used: the positions count
         weight.push_back(uniform(random, 0, 1000));
       }
       const std::int64_t largest = 20 * scale;
@@ -167,10 +170,11 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
         std::vector<std::int64_t> w;
         std::int64_t items = 0;
         for (const std::int64_t s : size) {
-          w.push_back(weight[static_cast<std::size_t>(
-              std::find_if(sizes.begin(), sizes.end(),
-                           [&](const SizeDemand& d) { return d.size == s; }) -
-              sizes.begin())]);
+          const auto found = std::find_if(sizes.begin(), sizes.end(),
+                                          [&](const SizeDemand& d) { return d.size == s; });
+          w.push_back(found == sizes.end()
+                          ? 0
+                          : weight[static_cast<std::size_t>(found - sizes.begin())]);
           items += w.back();
         }
         ASSERT_EQ(weights.items_from(depth), items);
