@@ -72,8 +72,8 @@ class KnapsackTable {
   std::int64_t unit_ = 1;
   std::size_t entries_ = 0;
   std::vector<Piece> pieces_;
-  std::vector<std::int64_t> weight_;   // per entry: the best weight of a room of that many units
-  std::vector<std::uint8_t> chosen_;   // per piece and entry: the piece improved that entry
+  std::vector<std::int64_t> weight_;  // per entry: the best weight of a room of that many units
+  std::vector<std::uint8_t> chosen_;  // per piece and entry: the piece improved that entry
   std::size_t class_count_ = 0;
 };
 

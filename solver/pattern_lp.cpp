@@ -30,7 +30,7 @@ constexpr std::int64_t DEGENERATE_RUN = 30;
 // dynamic program over the room in units of the sizes' divisor, one item at a time. Rooms too
 // large for it are taken as proved.
 [[maybe_unused]] bool certificate_holds(const std::vector<KnapsackClass>& weighed,
-                       const std::vector<RoomSupply>& rooms) {
+                                        const std::vector<RoomSupply>& rooms) {
   constexpr std::int64_t UNITS_MAX = 1 << 14;
   std::int64_t unit = 0;
   WideInt items = 0;

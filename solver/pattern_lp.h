@@ -64,21 +64,21 @@ class PatternLp {
 
   const std::vector<SizeDemand>* sizes_ = nullptr;
   const std::vector<RoomSupply>* rooms_ = nullptr;
-  std::size_t rows_ = 0;          // one per size, then one per room class
-  std::vector<double> columns_;   // column j at [j * rows_, (j + 1) * rows_)
-  std::vector<double> cost_;      // per column: 1 for t, else 0
-  std::vector<std::uint32_t> nonzero_;    // the rows where columns have entries, column by column
-  std::vector<std::size_t> nonzero_end_;  // per column: where its rows in nonzero_ end
-  std::vector<std::size_t> basic_;  // per row: the basic column
-  std::vector<char> is_basic_;      // per column
-  std::vector<double> inverse_;     // the basis inverse, row-major
-  std::vector<double> value_;       // per row: the basic column's value
-  std::vector<double> rhs_;         // demands, then zeros
+  std::size_t rows_ = 0;                    // one per size, then one per room class
+  std::vector<double> columns_;             // column j at [j * rows_, (j + 1) * rows_)
+  std::vector<double> cost_;                // per column: 1 for t, else 0
+  std::vector<std::uint32_t> nonzero_;      // the rows where columns have entries, column by column
+  std::vector<std::size_t> nonzero_end_;    // per column: where its rows in nonzero_ end
+  std::vector<std::size_t> basic_;          // per row: the basic column
+  std::vector<char> is_basic_;              // per column
+  std::vector<double> inverse_;             // the basis inverse, row-major
+  std::vector<double> value_;               // per row: the basic column's value
+  std::vector<double> rhs_;                 // demands, then zeros
   std::vector<std::int64_t> best_weights_;  // the weights closest to a proof so far
   double best_ratio_ = 0.0;                 // their item weight over their room weight
-  std::vector<KnapsackClass> weighed_;  // scratch for pricing
-  std::vector<std::int32_t> take_;      // scratch: a priced pattern
-  std::vector<double> work_;            // scratch: a column times the inverse
+  std::vector<KnapsackClass> weighed_;      // scratch for pricing
+  std::vector<std::int32_t> take_;          // scratch: a priced pattern
+  std::vector<double> work_;                // scratch: a column times the inverse
   Knapsack knapsack_;
   KnapsackTable table_;
   std::uint64_t pivots_ = 0;

@@ -6,9 +6,8 @@
 namespace binpack {
 
 void PatternWeights::set(const std::vector<SizeDemand>& sizes,
-                         const std::vector<std::int64_t>& weight,
-                         const std::int32_t* position_size, std::int32_t count,
-                         std::int64_t largest_room, std::size_t table_bytes) {
+                         const std::vector<std::int64_t>& weight, const std::int32_t* position_size,
+                         std::int32_t count, std::int64_t largest_room, std::size_t table_bytes) {
   ready_ = false;
   const std::size_t m = sizes.size();
   // Weights per position, through the sizes sorted in the order given.
@@ -22,9 +21,9 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   position_weight_.resize(static_cast<std::size_t>(count));
   std::vector<std::int32_t> demand(m, 0);
   for (std::int32_t p = count - 1; p >= 0; --p) {
-    const auto it = std::lower_bound(
-        order.begin(), order.end(), position_size[p],
-        [&](std::size_t c, std::int64_t size) { return sizes[c].size < size; });
+    const auto it =
+        std::lower_bound(order.begin(), order.end(), position_size[p],
+                         [&](std::size_t c, std::int64_t size) { return sizes[c].size < size; });
     std::int64_t w = 0;
     if (it != order.end() && sizes[*it].size == position_size[p]) {
       w = weight[*it];
@@ -82,9 +81,10 @@ std::int64_t PatternWeights::fractional(std::int64_t room) const {
   const auto next = std::upper_bound(
       ratio_.begin(), ratio_.end(), room,
       [](std::int64_t r, const Ratio& c) { return r < c.size_before + c.size * c.demand; });
-  if (next == ratio_.end()) return ratio_.empty() ? 0 : ratio_.back().weight_before +
-                                                           ratio_.back().weight *
-                                                               ratio_.back().demand;
+  if (next == ratio_.end())
+    return ratio_.empty()
+               ? 0
+               : ratio_.back().weight_before + ratio_.back().weight * ratio_.back().demand;
   const std::int64_t left = room - next->size_before;
   return next->weight_before +
          static_cast<std::int64_t>(static_cast<WideInt>(left) * next->weight / next->size);

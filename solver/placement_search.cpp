@@ -134,7 +134,8 @@ bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) 
 bool PlacementSearch::long_node_fails(const PackingState& state, std::int32_t depth) {
   ++counters_.long_node_checks;
   SearchFrame& frame = frames_[at(depth)];
-  frame.recheck_at = counters_.nodes + std::max(long_node_wait_, counters_.nodes - frame.entered_at);
+  frame.recheck_at =
+      counters_.nodes + std::max(long_node_wait_, counters_.nodes - frame.entered_at);
   SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_,
                   counters_.nodes - nodes_before_);
   node.mark_long();
@@ -187,9 +188,9 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
   for (;;) {
     SearchFrame& frame = frames_[at(depth)];
-    bool failed = !frame.checked ? node_fails(state, depth)
-                                 : counters_.nodes >= frame.recheck_at &&
-                                       long_node_fails(state, depth);
+    bool failed = !frame.checked
+                      ? node_fails(state, depth)
+                      : counters_.nodes >= frame.recheck_at && long_node_fails(state, depth);
     // Once the dominant child has failed, so has the node.
     if (!failed && frame.dominant_bin >= 0 && frame.dominant_bin <= last_bin) {
       failed = true;

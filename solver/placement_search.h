@@ -91,14 +91,14 @@ class PlacementSearch {
 
   // Per run: fixed once start() has run, apart from the rooms, which follow every placement, and
   // the memo and counters, which follow the search.
-  LiveRooms rooms_;             // the rooms left; equal to the capacities minus the placed sizes
-  UsableRooms usable_;          // builds the rooms of a node that matter, sized for the bin count
-  FailureMemo memo_;            // failed nodes of the current attempt; cleared when items change
-  RefuterList refuters_;        // the bounds, cheapest first
+  LiveRooms rooms_;               // the rooms left; equal to the capacities minus the placed sizes
+  UsableRooms usable_;            // builds the rooms of a node that matter, sized for the bin count
+  FailureMemo memo_;              // failed nodes of the current attempt; cleared when items change
+  RefuterList refuters_;          // the bounds, cheapest first
   std::uint64_t long_node_wait_;  // nodes a subtree takes before its root is looked at again
-  RunBudget budget_;            // what the memo and the reachable totals may take
-  std::int32_t size_unit_ = 1;  // the greatest common divisor of all sizes
-  SearchCounters counters_;     // what the search did
+  RunBudget budget_;              // what the memo and the reachable totals may take
+  std::int32_t size_unit_ = 1;    // the greatest common divisor of all sizes
+  SearchCounters counters_;       // what the search did
 
   // Per exact search (place_prefix): rebuilt for each prefix.
   ItemFacts items_;                        // facts about the items below each depth

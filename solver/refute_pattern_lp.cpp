@@ -31,9 +31,9 @@ class PatternLpRefuter final : public NodeRefuter {
   unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE | LONG_NODE; }
 
   void start_run(const PackingState& state) override {
-    table_bytes_ = RunBudget::for_counts(state.bin_count,
-                                         static_cast<std::int64_t>(state.item_size.size()))
-                       .weights_bytes;
+    table_bytes_ =
+        RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
+            .weights_bytes;
     scratch_ = state.bin_room;
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     capacities_.clear();

@@ -28,14 +28,14 @@ inline constexpr std::size_t REFUTER_COUNT = static_cast<std::size_t>(Refuter::c
 std::string_view refuter_name(Refuter refuter);
 
 struct SearchCounters {
-  std::uint64_t attempts = 0;        // placement attempts, one more than the items dropped
-  std::uint64_t greedy_places = 0;   // items placed by first fit on top of the known placement
-  std::uint64_t exact_searches = 0;  // prefixes that needed the backtracking search
-  std::uint64_t nodes = 0;           // nodes the backtracking search entered
-  std::uint64_t backtracks = 0;      // steps the backtracking search took back up one position
-  std::int64_t longest_unwind = 0;   // most positions one exact search backed up below its start
-  std::uint64_t dominance_cuts = 0;  // nodes closed because their dominant child failed
-  std::uint64_t symmetry_skips = 0;  // bins skipped because a bin of equal worth had failed
+  std::uint64_t attempts = 0;          // placement attempts, one more than the items dropped
+  std::uint64_t greedy_places = 0;     // items placed by first fit on top of the known placement
+  std::uint64_t exact_searches = 0;    // prefixes that needed the backtracking search
+  std::uint64_t nodes = 0;             // nodes the backtracking search entered
+  std::uint64_t backtracks = 0;        // steps the backtracking search took back up one position
+  std::int64_t longest_unwind = 0;     // most positions one exact search backed up below its start
+  std::uint64_t dominance_cuts = 0;    // nodes closed because their dominant child failed
+  std::uint64_t symmetry_skips = 0;    // bins skipped because a bin of equal worth had failed
   std::uint64_t long_node_checks = 0;  // nodes looked at again because their subtree took long
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 

@@ -3,6 +3,8 @@
 // literal reference, and no room's worth under the LP's weights falls below the heaviest
 // selection it holds. A worth or knapsack that fell short, or a proof that was wrong, would cut
 // a subtree that holds the answer.
+#include "solver/pattern_lp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "instance_families.h"
 #include "oracle/literal_search.h"
 #include "solver/knapsack.h"
-#include "solver/pattern_lp.h"
 #include "solver/pattern_weights.h"
 
 namespace binpack {
@@ -172,9 +173,8 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
         for (const std::int64_t s : size) {
           const auto found = std::find_if(sizes.begin(), sizes.end(),
                                           [&](const SizeDemand& d) { return d.size == s; });
-          w.push_back(found == sizes.end()
-                          ? 0
-                          : weight[static_cast<std::size_t>(found - sizes.begin())]);
+          w.push_back(
+              found == sizes.end() ? 0 : weight[static_cast<std::size_t>(found - sizes.begin())]);
           items += w.back();
         }
         ASSERT_EQ(weights.items_from(depth), items);
