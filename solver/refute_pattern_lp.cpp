@@ -1,9 +1,13 @@
-// The pattern LP (see pattern_lp.h) on the whole prefix against the empty bins: it proves the
-// barely infeasible prefixes that counting and dual feasible functions leave open, where the
-// search would otherwise have to exhaust every placement, and its weights drive the reduced-cost
-// refuter. It runs once per exact search, and only once the search has entered a few hundred
-// nodes, so that the many short searches never pay for it. A proof then closes every node of
-// the search, since none of them can be completed if the prefix cannot be placed at all.
+// The pattern LP (see pattern_lp.h), in two places.
+//   - The whole prefix against the empty bins: it proves the barely infeasible prefixes that
+//     counting and dual feasible functions leave open, and its weights drive the reduced-cost
+//     refuter. It runs once per exact search, once the search has entered as many nodes as the
+//     prefix has items (at most a few hundred), so that the many short searches never pay for
+//     it. A proof then closes every node of the search: none can be completed if the prefix
+//     cannot be placed at all.
+//   - A long node, one whose subtree has taken many nodes: the LP of its own rooms and items,
+//     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
+//     suit the subtree where the search goes on better than the prefix's.
 #include <algorithm>
 #include <functional>
 #include <vector>
