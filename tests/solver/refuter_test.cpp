@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "instance_families.h"
 #include "oracle/literal_search.h"
 #include "solver/search_counters.h"
 #include "support/solver_assignment.h"
@@ -21,11 +21,9 @@ namespace binpack {
 namespace {
 
 using oracle::Instance;
-using Random = std::mt19937_64;
-
-std::int32_t uniform(Random& random, std::int32_t low, std::int32_t high) {
-  return std::uniform_int_distribution<std::int32_t>(low, high)(random);
-}
+// The same draws with every standard library, so that a seed names the same instances anywhere.
+using testing::Random;
+using testing::uniform;
 
 // An item larger than every bin, among ordinary ones.
 Instance oversized_item(Random& random) {
@@ -90,7 +88,7 @@ Instance nearly_perfect(Random& random) {
   }
   in.size[static_cast<std::size_t>(
       uniform(random, 0, static_cast<std::int32_t>(in.size.size()) - 1))] += 1;
-  std::shuffle(in.size.begin(), in.size.end(), random);
+  testing::shuffle(in.size, random);
   in.size.resize(std::min<std::size_t>(in.size.size(), 12));
   return in;
 }
