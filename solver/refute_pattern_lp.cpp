@@ -38,14 +38,7 @@ class PatternLpRefuter final : public NodeRefuter {
     table_bytes_ =
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
             .weights_bytes;
-    scratch_ = state.bin_room;
-    std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
-    capacities_.clear();
-    for (const std::int32_t room : scratch_) {
-      if (room == 0) break;
-      if (capacities_.empty() || capacities_.back().room != room) capacities_.push_back({room, 0});
-      ++capacities_.back().count;
-    }
+    group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_);
   }
 
   void start_attempt(const PackingState&) override {
@@ -90,58 +83,59 @@ class PatternLpRefuter final : public NodeRefuter {
     }
   }
 
-  // The LP of the rooms of a node whose subtree has taken long: the rooms as they stand, cut to
-  // what the items left can fill where the node knows that.
-  bool solve_node(SearchNode& node) {
-    const std::int32_t count = node.items_left();
-    if (infeasible_) return true;
-    if (count == 0) return false;
-    group_sizes(node.sizes(), count);
-    const NodeRooms& usable = node.usable();
-    scratch_.clear();
-    if (usable.complete) {
-      scratch_.assign(usable.room, usable.room + usable.count);
-    } else {
-      const RoomView& view = node.rooms();
-      scratch_.assign(view.room, view.room + view.bin_count);
-    }
+  // Groups `count` rooms into classes of equal rooms, largest first, leaving out those below
+  // `smallest`.
+  void group_rooms(const std::int32_t* room, std::int32_t count, std::int32_t smallest,
+                   std::vector<RoomSupply>& classes) {
+    scratch_.assign(room, room + count);
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
-    rooms_.clear();
-    for (const std::int32_t room : scratch_) {
-      if (room < sizes_.back().size) break;
-      if (rooms_.empty() || rooms_.back().room != room) {
-        if (sizes_.size() + rooms_.size() >= ROWS_MAX) return false;
-        rooms_.push_back({room, 0});
-      }
-      ++rooms_.back().count;
+    classes.clear();
+    for (const std::int32_t r : scratch_) {
+      if (r < smallest) break;
+      if (classes.empty() || classes.back().room != r) classes.push_back({r, 0});
+      ++classes.back().count;
     }
+  }
+
+  // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
+  // refuter.
+  bool lp_refutes() {
     if (rooms_.empty()) return true;
+    if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
     if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
-    // The node's weights suit its subtree, where the search goes on, better than the prefix's.
     weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, capacities_.front().room,
                  table_bytes_);
     return false;
   }
 
+  // The LP of the rooms of a node whose subtree has taken long: the rooms as they stand, cut to
+  // what the items left can fill where the node knows that. Its weights suit the subtree, where
+  // the search goes on, better than the prefix's.
+  bool solve_node(SearchNode& node) {
+    if (infeasible_) return true;
+    if (node.items_left() == 0) return false;
+    group_sizes(node.sizes(), node.items_left());
+    const NodeRooms& usable = node.usable();
+    if (usable.complete) {
+      group_rooms(usable.room, usable.count, sizes_.back().size, rooms_);
+    } else {
+      group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_);
+    }
+    return lp_refutes();
+  }
+
+  // The LP of the whole prefix against the bins' capacities, whose classes were made once per
+  // run; those too small for every item are left out.
   bool solve() {
-    const std::int32_t count = prefix_count_;
-    if (count == 0) return false;
-    group_sizes(prefix_, count);
-    // The bins' capacities, in classes made once per run, largest first; those too small for
-    // every item are left out.
-    const std::int32_t smallest = sizes_.back().size;
+    if (prefix_count_ == 0) return false;
+    group_sizes(prefix_, prefix_count_);
     rooms_.clear();
     for (const RoomSupply& room : capacities_) {
-      if (room.room < smallest) break;
+      if (room.room < sizes_.back().size) break;
       rooms_.push_back(room);
-      if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
     }
-    if (rooms_.empty()) return true;
-    const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
-    if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
-    weights_.set(sizes_, lp_.weights(), prefix_, count, rooms_.front().room, table_bytes_);
-    return false;
+    return lp_refutes();
   }
 
   PatternWeights& weights_;
