@@ -22,11 +22,16 @@ std::uint64_t mix(std::uint64_t x) {
 }  // namespace
 
 std::uint64_t FailureMemo::canonical(const std::int32_t* rooms) {
-  std::copy(rooms, rooms + key_length_, key_.begin());
-  std::sort(key_.begin(), key_.end(), std::greater<>());
+  // Deep in a search most rooms are worth nothing: only the others need sorting.
+  const auto zeros = std::remove_copy(rooms, rooms + key_length_, key_.begin(), 0);
+  std::fill(zeros, key_.end(), 0);
+  std::sort(key_.begin(), zeros, std::greater<>());
+  // The key has a fixed length, so its rooms that are worth something and their number say all.
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
-  for (const std::int32_t room : key_) hash = mix(hash ^ static_cast<std::uint32_t>(room));
-  return hash;
+  for (auto room = key_.begin(); room != zeros; ++room) {
+    hash = mix(hash ^ static_cast<std::uint32_t>(*room));
+  }
+  return mix(hash ^ static_cast<std::uint64_t>(zeros - key_.begin()));
 }
 
 bool FailureMemo::contains(std::int32_t depth, const std::int32_t* rooms) {

@@ -61,8 +61,8 @@ class ItemFacts {
   // What a room is worth to the items at depth..count-1: the largest total of them it can hold
   // where reachable totals are known, else the room itself if the smallest item fits, else 0.
   std::int32_t worth(std::int32_t depth, std::int32_t room) const {
-    if (sums_.available(depth)) return sums_.best_fill(depth, room);
-    return room >= smallest_[at(depth)] ? room : 0;
+    if (room < smallest_[at(depth)]) return 0;  // most rooms deep in a search: full bins
+    return sums_.available(depth) ? sums_.best_fill(depth, room) : room;
   }
 
  private:

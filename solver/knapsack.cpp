@@ -85,11 +85,16 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   for (std::size_t c = 0; c < classes.size(); ++c) {
     const KnapsackClass& k = classes[c];
     if (k.weight <= 0 || k.count <= 0 || k.size > largest_room) continue;
-    const std::int64_t most = std::min<std::int64_t>(k.count, largest_room / k.size);
-    for (std::int64_t left = most, n = 1; left > 0; left -= n, n *= 2) {
+    const auto units = static_cast<std::size_t>(k.size / unit_);
+    if (k.count >= largest_room / k.size) {
+      // As many as any room holds are on offer: one pass that may take the class again.
+      pieces_.push_back({static_cast<std::int32_t>(c), UNBOUNDED, units});
+      continue;
+    }
+    for (std::int64_t left = k.count, n = 1; left > 0; left -= n, n *= 2) {
       const std::int64_t items = std::min(n, left);
       pieces_.push_back({static_cast<std::int32_t>(c), static_cast<std::int32_t>(items),
-                         static_cast<std::size_t>(items * (k.size / unit_))});
+                         static_cast<std::size_t>(items) * units});
     }
   }
   if (static_cast<std::int64_t>(pieces_.size()) * entries > work) return false;
@@ -98,10 +103,20 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   chosen_.resize(pieces_.size() * entries_);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];
-    const std::int64_t gain = piece.items * classes[static_cast<std::size_t>(piece.index)].weight;
+    const std::int64_t weight = classes[static_cast<std::size_t>(piece.index)].weight;
     std::uint8_t* chosen = &chosen_[p * entries_];
     const std::size_t below = std::min(piece.units, entries_);
     std::fill(chosen, chosen + below, std::uint8_t{0});
+    if (piece.items == UNBOUNDED) {
+      // Upwards, so that an entry may build on one this pass has already improved.
+      for (std::size_t u = below; u < entries_; ++u) {
+        const std::int64_t with = weight_[u - piece.units] + weight;
+        chosen[u] = with > weight_[u];
+        if (chosen[u]) weight_[u] = with;
+      }
+      continue;
+    }
+    const std::int64_t gain = piece.items * weight;
     for (std::size_t u = entries_; u-- > below;) {
       const std::int64_t with = weight_[u - piece.units] + gain;
       chosen[u] = with > weight_[u];
@@ -118,9 +133,17 @@ std::int64_t KnapsackTable::best(std::int64_t room, std::vector<std::int32_t>* t
   if (take != nullptr) {
     take->assign(class_count_, 0);
     for (std::size_t p = pieces_.size(); p-- > 0;) {
+      const Piece& piece = pieces_[p];
+      if (piece.items == UNBOUNDED) {
+        // The pass took the class once more at each entry it marks, then stayed in the pass.
+        for (; chosen_[p * entries_ + u] != 0; u -= piece.units) {
+          ++(*take)[static_cast<std::size_t>(piece.index)];
+        }
+        continue;
+      }
       if (chosen_[p * entries_ + u] == 0) continue;
-      (*take)[static_cast<std::size_t>(pieces_[p].index)] += pieces_[p].items;
-      u -= pieces_[p].units;
+      (*take)[static_cast<std::size_t>(piece.index)] += piece.items;
+      u -= piece.units;
     }
   }
   return weight;

@@ -52,7 +52,8 @@ class Knapsack {
 // The same knapsack for every room up to a largest one at once, by dynamic programming over the
 // rooms in units of the sizes' common divisor: one pass answers all the rooms of a pricing round.
 // Used only where the table is small, so its cost still follows the counts: pieces (the classes
-// split into 1, 2, 4, ... items) times entries.
+// split into 1, 2, 4, ... items, or whole where a class offers more than any room holds) times
+// entries.
 class KnapsackTable {
  public:
   // False, building nothing, when the table would take more than `work` steps; otherwise every
@@ -64,10 +65,13 @@ class KnapsackTable {
   std::int64_t best(std::int64_t room, std::vector<std::int32_t>* take) const;
 
  private:
+  // A piece is some items of one class taken together, or, where a class offers as many items
+  // as any room holds, the class itself, taken any number of times.
+  static constexpr std::int32_t UNBOUNDED = -1;
   struct Piece {
     std::int32_t index;  // the class
-    std::int32_t items;
-    std::size_t units;
+    std::int32_t items;  // or UNBOUNDED
+    std::size_t units;   // of one piece; of one item where UNBOUNDED
   };
   std::int64_t unit_ = 1;
   std::size_t entries_ = 0;

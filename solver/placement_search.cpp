@@ -144,7 +144,8 @@ bool PlacementSearch::long_node_fails(const PackingState& state, std::int32_t de
 
 void PlacementSearch::remember_failure(const PackingState& state, std::int32_t depth) {
   if (!usable_.per_bin()) return;
-  const NodeRooms& rooms = usable_.build(items_, depth, rooms_, state.item_size[at(depth)]);
+  const NodeRooms& rooms = usable_.build(items_, depth, rooms_, state.item_size[at(depth)],
+                                         counters_.nodes - nodes_before_);
   memo_.insert(depth, rooms.room);
 }
 

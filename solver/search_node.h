@@ -66,7 +66,8 @@ class SearchNode {
   const NodeRooms& usable() {
     if (!built_) {
       built_ = true;
-      if (usable_ != nullptr) usable_rooms_ = usable_->build(items_, depth_, *live_, size_);
+      if (usable_ != nullptr)
+        usable_rooms_ = usable_->build(items_, depth_, *live_, size_, effort_);
     }
     return usable_rooms_;
   }

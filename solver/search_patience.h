@@ -14,7 +14,7 @@ struct SearchPatience {
   std::uint64_t lp_wait_most = 256;
   // Nodes a subtree takes before its root is looked at again by the costly refuters (the LP of
   // the node); the wait doubles after each look.
-  std::uint64_t long_node_wait = 256;
+  std::uint64_t long_node_wait = 64;
 };
 
 }  // namespace binpack

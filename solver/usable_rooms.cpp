@@ -1,16 +1,19 @@
 #include "solver/usable_rooms.h"
 
+#include <algorithm>
+
 namespace binpack {
 
 void UsableRooms::reset(std::int32_t bin_count) {
   per_bin_ = bin_count <= PER_BIN_MAX;
-  room_.assign(static_cast<std::size_t>(per_bin_ ? bin_count : GATHER_MAX), 0);
+  room_.assign(static_cast<std::size_t>(bin_count), 0);
   rooms_ = NodeRooms{};
   dominant_ = -1;
 }
 
 const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
-                                    const LiveRooms& rooms, std::int32_t size) {
+                                    const LiveRooms& rooms, std::int32_t size,
+                                    std::uint64_t effort) {
   std::int32_t* room = room_.data();
   std::int64_t total = 0;
   dominant_ = -1;
@@ -28,12 +31,18 @@ const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
     rooms_.count = rooms.bin_count();
   } else {
     const std::int32_t smallest = items.smallest(depth);
+    // A room more than the items left is as many as the counting tests can use; gathering that
+    // many at a node with many items left is paid for by the nodes the search has spent.
+    const std::uint64_t paid = GATHER_MAX + GATHER_PER_NODE * effort;
+    const auto most = static_cast<std::int32_t>(std::max<std::uint64_t>(
+        GATHER_MAX, std::min({paid, static_cast<std::uint64_t>(items.items_left(depth)) + 1,
+                              static_cast<std::uint64_t>(rooms.bin_count())})));
     std::int32_t gathered = 0;
     std::int32_t exact_fit = -1;
     for (std::int32_t b = rooms.first_fit(0, smallest); b >= 0;
          b = rooms.first_fit(b + 1, smallest)) {
       // With many usable rooms none of the tests on them can bite: give up gathering.
-      if (gathered == GATHER_MAX) return rooms_;
+      if (gathered == most) return rooms_;
       // An item that fills a room exactly may as well go there: swapping it with whatever a
       // placement puts in that room keeps the placement valid.
       if (rooms.room(b) == size && exact_fit < 0) exact_fit = b;

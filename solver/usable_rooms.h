@@ -1,7 +1,8 @@
 // The rooms of a node that can matter to the items still to be placed. With up to PER_BIN_MAX
 // bins every bin's room is cut down to its worth, the largest total the remaining items can put
 // there; with more bins the rooms that can take the smallest remaining item are gathered through
-// the room tree instead, up to GATHER_MAX of them.
+// the room tree instead: up to GATHER_MAX of them, or, for a node with more items left, up to one
+// more than its items as far as the search's effort so far pays for them.
 #pragma once
 
 #include <cstdint>
@@ -24,21 +25,24 @@ class UsableRooms {
  public:
   static constexpr std::int32_t PER_BIN_MAX = 1024;
   static constexpr std::int32_t GATHER_MAX = 1024;
+  // Rooms gathered beyond GATHER_MAX per node the exact search has entered.
+  static constexpr std::uint64_t GATHER_PER_NODE = 16;
 
   void reset(std::int32_t bin_count);
   bool per_bin() const { return per_bin_; }
   // The largest number of rooms a NodeRooms may hold.
   std::int32_t capacity() const { return static_cast<std::int32_t>(room_.size()); }
 
-  // Pre: facts are filled at `depth`. Post: dominant_bin() is the bin whose child decides the
-  // node (an item that alone fills a room as well as any subset can may as well go there), or -1.
+  // Pre: facts are filled at `depth`; `effort` is the number of nodes the exact search has
+  // entered. Post: dominant_bin() is the bin whose child decides the node (an item that alone
+  // fills a room as well as any subset can may as well go there), or -1.
   const NodeRooms& build(const ItemFacts& items, std::int32_t depth, const LiveRooms& rooms,
-                         std::int32_t size);
+                         std::int32_t size, std::uint64_t effort);
   std::int32_t dominant_bin() const { return dominant_; }
 
  private:
   bool per_bin_ = true;
-  std::vector<std::int32_t> room_;  // PER_BIN: one per bin; else up to GATHER_MAX gathered
+  std::vector<std::int32_t> room_;  // one per bin: every bin, or the gathered rooms first
   NodeRooms rooms_;
   std::int32_t dominant_ = -1;
 };

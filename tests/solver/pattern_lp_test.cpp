@@ -100,6 +100,42 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
   }
 }
 
+// The heaviest selection taking at most `count` of each class, by trying every number of each.
+std::int64_t best_by_counts(const std::vector<KnapsackClass>& classes, std::size_t from,
+                            std::int64_t room) {
+  if (from == classes.size()) return 0;
+  std::int64_t best = 0;
+  const KnapsackClass& k = classes[from];
+  for (std::int64_t n = 0; n <= k.count && n * k.size <= room; ++n) {
+    best = std::max(best, n * k.weight + best_by_counts(classes, from + 1, room - n * k.size));
+  }
+  return best;
+}
+
+// Classes that offer more items than a room holds, next to scarce ones: the table may take such
+// a class any number of times, and must still respect the scarce classes' counts.
+TEST(KnapsackTable, PlentifulClassesBesideScarceOnes) {
+  Random random(0x7ab1e);
+  KnapsackTable table;
+  std::vector<std::int32_t> take;
+  for (int round = 0; round < 500; ++round) {
+    std::vector<KnapsackClass> classes;
+    for (int c = uniform(random, 1, 4); c > 0; --c) {
+      const std::int64_t size = uniform(random, 1, 15);
+      const std::int32_t count =
+          uniform(random, 0, 1) == 0 ? uniform(random, 0, 2) : uniform(random, 3, 40);
+      classes.push_back({size, count, uniform(random, 0, 60)});
+    }
+    const std::int64_t room = uniform(random, 0, 45);
+    ASSERT_TRUE(table.build(classes, room, 1 << 20));
+    for (std::int64_t r = 0; r <= room; ++r) {
+      const std::int64_t expected = best_by_counts(classes, 0, r);
+      ASSERT_EQ(table.best(r, &take), expected) << "round " << round << " room " << r;
+      EXPECT_TRUE(is_selection(classes, take, r, expected));
+    }
+  }
+}
+
 // Sizes between a quarter and a half of the bins, nearly three to a bin, in bins of a few
 // capacities: whether the sizes group into triples that fit is what decides.
 Instance triples_or_not(Random& random) {
