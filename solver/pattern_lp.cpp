@@ -165,22 +165,7 @@ bool PatternLp::certified(const std::vector<double>& dual) {
     weighed_[i] = {(*sizes_)[i].size, (*sizes_)[i].demand, weight};
     items_weight += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
   }
-  WideInt rooms_weight = 0;
-  std::int64_t largest_room = 0;
-  for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
-  // One table answers every room class at once where it is small: its cost is bounded, where
-  // a search's is not (weights near proportional to the sizes make the search one for subset
-  // sums). Elsewhere, one search per class.
-  const bool tabled = table_.build(weighed_, largest_room, TABLE_WORK);
-  for (std::size_t k = 0; k < rooms_->size(); ++k) {
-    const std::int64_t best =
-        tabled ? table_.best((*rooms_)[k].room, &take_)
-               : knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_).weight;
-    rooms_weight += static_cast<WideInt>(best) * (*rooms_)[k].count;
-    double priced = dual[m + k];
-    for (std::size_t i = 0; i < m; ++i) priced += dual[i] * take_[i];
-    if (priced > TOLERANCE) add_pattern(k, take_);
-  }
+  const WideInt rooms_weight = held_weight(&dual);
   if (rooms_weight <= 0) return items_weight > 0;
   const double ratio = static_cast<double>(items_weight) / static_cast<double>(rooms_weight);
   if (ratio > best_ratio_) {
@@ -189,6 +174,46 @@ bool PatternLp::certified(const std::vector<double>& dual) {
   }
   if (items_weight <= rooms_weight) return false;
   assert(certificate_holds(weighed_, *rooms_));
+  return true;
+}
+
+// At least the weight that the rooms hold under weighed_: the heaviest selection per room class,
+// by exact knapsacks, answered by one table for every class where it is small (its cost is
+// bounded, where a search's is not: weights near proportional to the sizes make the search one
+// for subset sums), and by one search per class elsewhere. With `dual`, each class's best
+// selection joins the columns as a pattern when it prices out.
+WideInt PatternLp::held_weight(const std::vector<double>* dual) {
+  const std::size_t m = sizes_->size();
+  WideInt held = 0;
+  std::int64_t largest_room = 0;
+  for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
+  const bool tabled = table_.build(weighed_, largest_room, TABLE_WORK);
+  for (std::size_t k = 0; k < rooms_->size(); ++k) {
+    const std::int64_t best =
+        tabled ? table_.best((*rooms_)[k].room, &take_)
+               : knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_).weight;
+    held += static_cast<WideInt>(best) * (*rooms_)[k].count;
+    if (dual == nullptr) continue;
+    double priced = (*dual)[m + k];
+    for (std::size_t i = 0; i < m; ++i) priced += (*dual)[i] * take_[i];
+    if (priced > TOLERANCE) add_pattern(k, take_);
+  }
+  return held;
+}
+
+bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+                       const std::vector<std::int64_t>& weights) {
+  sizes_ = &sizes;
+  rooms_ = &rooms;
+  weighed_.resize(sizes.size());
+  WideInt items_weight = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(WEIGHT_SCALE));
+    weighed_[i] = {sizes[i].size, sizes[i].demand, weights[i]};
+    items_weight += static_cast<WideInt>(weights[i]) * sizes[i].demand;
+  }
+  if (items_weight <= 0 || items_weight <= held_weight(nullptr)) return false;
+  assert(certificate_holds(weighed_, rooms));
   return true;
 }
 

@@ -38,6 +38,12 @@ class PatternLp {
   bool refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
                std::int64_t pivot_allowance);
 
+  // Whether `weights` (one per size, from 0 to 2^30) prove on their own that the items do not fit
+  // the rooms: the check of one pricing round, without the LP. Weights that proved a node often
+  // prove its neighbours too.
+  bool proves(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+              const std::vector<std::int64_t>& weights);
+
   // After refutes(): integer weights per size, in the order given, from the pricing round whose
   // weights came closest to a proof; all zero if no round had a positive weight.
   const std::vector<std::int64_t>& weights() const { return best_weights_; }
@@ -48,6 +54,7 @@ class PatternLp {
 
  private:
   bool certified(const std::vector<double>& dual);
+  WideInt held_weight(const std::vector<double>* dual);
   bool start_basis();
   struct Candidate {
     std::size_t column;

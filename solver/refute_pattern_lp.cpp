@@ -7,7 +7,9 @@
 //     cannot be placed at all.
 //   - A long node, one whose subtree has taken many nodes: the LP of its own rooms and items,
 //     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
-//     suit the subtree where the search goes on better than the prefix's.
+//     suit the subtree where the search goes on better than the prefix's. Before the LP, the
+//     weights of the last long node's proof are tried: the next long node is mostly a neighbour
+//     that the same weights prove, at the cost of one pricing round instead of tens.
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -122,7 +124,28 @@ class PatternLpRefuter final : public NodeRefuter {
     } else {
       group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_);
     }
-    return lp_refutes();
+    if (rooms_.empty()) return true;
+    if (last_proof_proves()) return true;
+    if (!lp_refutes()) return false;
+    // Keep the proof's weights, by size, for the nodes that come next.
+    last_proof_.clear();
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+      last_proof_.push_back({sizes_[i].size, lp_.weights()[i]});
+    }
+    return true;
+  }
+
+  // Whether the weights of the last long node's proof prove this node too; sizes they do not
+  // name weigh nothing.
+  bool last_proof_proves() {
+    if (last_proof_.empty()) return false;
+    mapped_.assign(sizes_.size(), 0);
+    auto known = last_proof_.begin();
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+      while (known != last_proof_.end() && known->size > sizes_[i].size) ++known;
+      if (known != last_proof_.end() && known->size == sizes_[i].size) mapped_[i] = known->weight;
+    }
+    return lp_.proves(sizes_, rooms_, mapped_);
   }
 
   // The LP of the whole prefix against the bins' capacities, whose classes were made once per
@@ -146,6 +169,12 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<SizeDemand> sizes_;
   std::vector<RoomSupply> capacities_;  // per run: the bins' capacities, grouped, largest first
   std::vector<RoomSupply> rooms_;
+  struct SizeWeight {
+    std::int64_t size;
+    std::int64_t weight;
+  };
+  std::vector<SizeWeight> last_proof_;    // the last long node's proof, largest size first
+  std::vector<std::int64_t> mapped_;      // scratch: those weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
   bool solved_ = false;      // the prefix's LP has run

@@ -148,11 +148,15 @@ Instance triples_or_not(Random& random) {
   return in;
 }
 
+// Both kinds of proof: the LP's own, and the weights of the last proof tried on the next
+// instance, as the search tries them on the next long node.
 TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   Random random(0x91b0f);
   PatternLp lp;
   int proofs = 0;
+  int reused = 0;
   int infeasible = 0;
+  std::map<std::int64_t, std::int64_t> last_proof;  // size -> weight
   for (int round = 0; round < 600; ++round) {
     const Instance in = triples_or_not(random);
     std::map<std::int64_t, std::int32_t, std::greater<>> demand;
@@ -166,13 +170,26 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
 
     const bool fits = oracle::literal_assignment(in).find("-1") == std::string::npos;
     infeasible += !fits;
+    std::vector<std::int64_t> mapped;
+    for (const SizeDemand& size : sizes) {
+      const auto known = last_proof.find(size.size);
+      mapped.push_back(known == last_proof.end() ? 0 : known->second);
+    }
+    if (lp.proves(sizes, rooms, mapped)) {
+      ++reused;
+      ASSERT_FALSE(fits) << "reused weights on " << oracle::to_text(in);
+    }
     if (lp.refutes(sizes, rooms, 10000)) {
       ++proofs;
       ASSERT_FALSE(fits) << oracle::to_text(in);
+      last_proof.clear();
+      for (std::size_t i = 0; i < sizes.size(); ++i) last_proof[sizes[i].size] = lp.weights()[i];
     }
   }
-  // The family is built for proofs: most infeasible instances should get one.
+  // The family is built for proofs: most infeasible instances should get one, and some of them
+  // from the weights of the one before.
   EXPECT_GT(proofs, infeasible / 2) << proofs << " proofs of " << infeasible;
+  EXPECT_GT(reused, 0);
 }
 
 // Sizes of the prefix, weights for some of them (the others weigh nothing), and rooms up to the
