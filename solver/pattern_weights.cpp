@@ -7,7 +7,8 @@ namespace binpack {
 
 void PatternWeights::set(const std::vector<SizeDemand>& sizes,
                          const std::vector<std::int64_t>& weight, const std::int32_t* position_size,
-                         std::int32_t count, std::int64_t largest_room, std::size_t table_bytes) {
+                         std::int32_t count, std::int32_t from_depth, std::int64_t largest_room,
+                         std::size_t table_bytes) {
   ready_ = false;
   const std::size_t m = sizes.size();
   // Weights per position, through the sizes sorted in the order given.
@@ -61,7 +62,8 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
     rows = std::min(static_cast<std::size_t>(count) + 1,
                     table_bytes / sizeof(std::int64_t) / row_length_);
   }
-  lowest_row_ = count + 1 - static_cast<std::int32_t>(rows);
+  lowest_row_ = std::max(from_depth, count + 1 - static_cast<std::int32_t>(rows));
+  rows = static_cast<std::size_t>(count + 1 - lowest_row_);
   table_.assign(rows * row_length_, 0);
   for (std::int32_t d = count - 1; d >= lowest_row_; --d) {
     const std::size_t at = static_cast<std::size_t>(d - lowest_row_) * row_length_;

@@ -26,10 +26,11 @@ class PatternWeights {
   void clear() { ready_ = false; }
   // Pre: `sizes` are distinct sizes (their demands are not used), `weight` one per size, and
   // `position_size` the prefix's sizes in search order (`count` of them); sizes of the prefix
-  // that are not among `sizes` weigh nothing. Rows take at most `table_bytes`.
+  // that are not among `sizes` weigh nothing. Rows take at most `table_bytes`, and go no higher
+  // than `from_depth`, where the weights are for a subtree below it.
   void set(const std::vector<SizeDemand>& sizes, const std::vector<std::int64_t>& weight,
-           const std::int32_t* position_size, std::int32_t count, std::int64_t largest_room,
-           std::size_t table_bytes);
+           const std::int32_t* position_size, std::int32_t count, std::int32_t from_depth,
+           std::int64_t largest_room, std::size_t table_bytes);
 
   bool ready() const { return ready_; }
   // The weight of the prefix's items at positions depth..count-1.

@@ -100,13 +100,13 @@ class PatternLpRefuter final : public NodeRefuter {
   }
 
   // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
-  // refuter.
-  bool lp_refutes() {
+  // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
+  bool lp_refutes(std::int32_t depth) {
     if (rooms_.empty()) return true;
     if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
     if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
-    weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, capacities_.front().room,
+    weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
                  table_bytes_);
     return false;
   }
@@ -126,7 +126,7 @@ class PatternLpRefuter final : public NodeRefuter {
     }
     if (rooms_.empty()) return true;
     if (last_proof_proves()) return true;
-    if (!lp_refutes()) return false;
+    if (!lp_refutes(node.depth())) return false;
     // Keep the proof's weights, by size, for the nodes that come next.
     last_proof_.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -158,7 +158,7 @@ class PatternLpRefuter final : public NodeRefuter {
       if (room.room < sizes_.back().size) break;
       rooms_.push_back(room);
     }
-    return lp_refutes();
+    return lp_refutes(0);
   }
 
   PatternWeights& weights_;

@@ -217,7 +217,9 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
         weight.push_back(uniform(random, 0, 1000));
       }
       const std::int64_t largest = 20 * scale;
-      weights.set(sizes, weight, position_size.data(), count, largest, 1 << 20);
+      // Rows from a depth on, as for a long node; the fractional bound above them.
+      const std::int32_t from = uniform(random, 0, count);
+      weights.set(sizes, weight, position_size.data(), count, from, largest, 1 << 20);
 
       for (std::int32_t depth = 0; depth <= count; ++depth) {
         std::vector<std::int64_t> size(position_size.begin() + depth, position_size.end());
