@@ -9,7 +9,8 @@
 //     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
-//     that the same weights prove, at the cost of one pricing round instead of tens.
+//     that the same weights prove, at the cost of one pricing round instead of tens. So are the
+//     nodes with few items left that the cheaper refuters leave open.
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -28,6 +29,9 @@ constexpr std::size_t ROWS_MAX = 400;
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
+// Nodes with at most this many items left are tried against the last proof's weights: grouping
+// their items costs a sort of them.
+constexpr std::int32_t NODE_ITEMS_MAX = 256;
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
@@ -51,7 +55,8 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // At the probe: notes the prefix. At a node: once the search has spent enough nodes on the
   // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
-  // weights go to the reduced-cost refuter.
+  // weights go to the reduced-cost refuter. A node with few items left that nothing cheaper
+  // closed gets the weights of the last long node's proof, before its subtree grows long.
   bool refutes(SearchNode& node) override {
     if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
@@ -70,7 +75,10 @@ class PatternLpRefuter final : public NodeRefuter {
       solved_ = true;
       infeasible_ = solve();
     }
-    return infeasible_;
+    if (infeasible_) return true;
+    if (last_proof_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
+    if (!group_node(node)) return true;
+    return last_proof_proves();
   }
 
  private:
@@ -117,14 +125,7 @@ class PatternLpRefuter final : public NodeRefuter {
   bool solve_node(SearchNode& node) {
     if (infeasible_) return true;
     if (node.items_left() == 0) return false;
-    group_sizes(node.sizes(), node.items_left());
-    const NodeRooms& usable = node.usable();
-    if (usable.complete) {
-      group_rooms(usable.room, usable.count, sizes_.back().size, rooms_);
-    } else {
-      group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_);
-    }
-    if (rooms_.empty()) return true;
+    if (!group_node(node)) return true;
     if (last_proof_proves()) return true;
     if (!lp_refutes(node.depth())) return false;
     // Keep the proof's weights, by size, for the nodes that come next.
@@ -133,6 +134,18 @@ class PatternLpRefuter final : public NodeRefuter {
       last_proof_.push_back({sizes_[i].size, lp_.weights()[i]});
     }
     return true;
+  }
+
+  // Groups the node's sizes and rooms into sizes_ and rooms_; false when no room can take an item.
+  bool group_node(SearchNode& node) {
+    group_sizes(node.sizes(), node.items_left());
+    const NodeRooms& usable = node.usable();
+    if (usable.complete) {
+      group_rooms(usable.room, usable.count, sizes_.back().size, rooms_);
+    } else {
+      group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_);
+    }
+    return !rooms_.empty();
   }
 
   // Whether the weights of the last long node's proof prove this node too; sizes they do not
