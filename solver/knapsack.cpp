@@ -72,6 +72,18 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
   return best;
 }
 
+namespace {
+
+// One 0/1 piece of `step` entries and weight `gain`: out[u] is the better of in[u], without it,
+// and in[u - step] with it, for u from `begin` to `end`. The arrays do not overlap, so the loop
+// takes vector instructions.
+void fold_piece(const double* __restrict in, double* __restrict out, std::size_t begin,
+                std::size_t end, std::size_t step, double gain) {
+  for (std::size_t u = begin; u < end; ++u) out[u] = std::max(in[u], in[u - step] + gain);
+}
+
+}  // namespace
+
 bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
                           std::int64_t work) {
   class_count_ = classes.size();
@@ -99,28 +111,23 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   }
   if (static_cast<std::int64_t>(pieces_.size()) * entries > work) return false;
   entries_ = static_cast<std::size_t>(entries);
-  weight_.assign(entries_, 0);
-  chosen_.resize(pieces_.size() * entries_);
+  layers_.resize((pieces_.size() + 1) * entries_);  // every layer but the first is written whole
+  std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];
-    const std::int64_t weight = classes[static_cast<std::size_t>(piece.index)].weight;
-    std::uint8_t* chosen = &chosen_[p * entries_];
+    const auto weight = static_cast<double>(classes[static_cast<std::size_t>(piece.index)].weight);
+    const double* in = &layers_[p * entries_];
+    double* out = &layers_[(p + 1) * entries_];
     const std::size_t below = std::min(piece.units, entries_);
-    std::fill(chosen, chosen + below, std::uint8_t{0});
+    std::copy(in, in + below, out);
     if (piece.items == UNBOUNDED) {
-      // Upwards, so that an entry may build on one this pass has already improved.
+      // Upwards within the piece's own layer, so that an entry may take the class once more on
+      // top of an entry that has it already.
       for (std::size_t u = below; u < entries_; ++u) {
-        const std::int64_t with = weight_[u - piece.units] + weight;
-        chosen[u] = with > weight_[u];
-        if (chosen[u]) weight_[u] = with;
+        out[u] = std::max(in[u], out[u - piece.units] + weight);
       }
-      continue;
-    }
-    const std::int64_t gain = piece.items * weight;
-    for (std::size_t u = entries_; u-- > below;) {
-      const std::int64_t with = weight_[u - piece.units] + gain;
-      chosen[u] = with > weight_[u];
-      if (chosen[u]) weight_[u] = with;
+    } else {
+      fold_piece(in, out, below, entries_, piece.units, static_cast<double>(piece.items) * weight);
     }
   }
   return true;
@@ -129,21 +136,22 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
 std::int64_t KnapsackTable::best(std::int64_t room, std::vector<std::int32_t>* take) const {
   std::size_t u = static_cast<std::size_t>(room / unit_);
   assert(u < entries_);
-  const std::int64_t weight = weight_[u];
+  const auto weight = static_cast<std::int64_t>(layers_[pieces_.size() * entries_ + u]);
   if (take != nullptr) {
+    // Back through the layers: an entry that a piece's layer improved took that piece.
     take->assign(class_count_, 0);
     for (std::size_t p = pieces_.size(); p-- > 0;) {
       const Piece& piece = pieces_[p];
+      const double* before = &layers_[p * entries_];
+      const double* after = &layers_[(p + 1) * entries_];
       if (piece.items == UNBOUNDED) {
-        // The pass took the class once more at each entry it marks, then stayed in the pass.
-        for (; chosen_[p * entries_ + u] != 0; u -= piece.units) {
+        for (; after[u] != before[u]; u -= piece.units) {
           ++(*take)[static_cast<std::size_t>(piece.index)];
         }
-        continue;
+      } else if (after[u] != before[u]) {
+        (*take)[static_cast<std::size_t>(piece.index)] += piece.items;
+        u -= piece.units;
       }
-      if (chosen_[p * entries_ + u] == 0) continue;
-      (*take)[static_cast<std::size_t>(piece.index)] += piece.items;
-      u -= piece.units;
     }
   }
   return weight;

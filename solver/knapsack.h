@@ -76,8 +76,11 @@ class KnapsackTable {
   std::int64_t unit_ = 1;
   std::size_t entries_ = 0;
   std::vector<Piece> pieces_;
-  std::vector<std::int64_t> weight_;  // per entry: the best weight of a room of that many units
-  std::vector<std::uint8_t> chosen_;  // per piece and entry: the piece improved that entry
+  // Per layer and entry: the best weight of a room of that many units from the pieces before the
+  // layer; layer 0 has none, the last all. A selection is read back from where layers differ.
+  // Doubles hold these sums exactly (weights below 2^31, rooms of at most 2^18 units, so sums
+  // below 2^49) and take vector instructions on every x86-64.
+  std::vector<double> layers_;
   std::size_t class_count_ = 0;
 };
 
