@@ -19,7 +19,7 @@ constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
 // Reduced costs above this count as zero.
 constexpr double TOLERANCE = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
-constexpr std::int64_t REFACTOR_EVERY = 50;
+constexpr std::int64_t REFACTOR_EVERY = 100;
 // Pivots between pricing rounds when the columns at hand still improve.
 constexpr std::int64_t PRICE_EVERY = 8;
 // Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
