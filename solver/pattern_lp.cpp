@@ -312,6 +312,65 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
 
 bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
                         std::int64_t pivot_allowance) {
+  const bool proved = solve(sizes, rooms, pivot_allowance);
+  keep_patterns();
+  return proved;
+}
+
+// Notes the basic patterns of the LP just solved by their sizes, for the next one.
+void PatternLp::keep_patterns() {
+  const std::size_t m = sizes_->size();
+  const std::size_t structural = 1 + m + rooms_->size();
+  kept_size_.clear();
+  kept_count_.clear();
+  kept_end_.clear();
+  for (std::size_t j = structural; j < cost_.size(); ++j) {
+    if (!is_basic_[j]) continue;
+    const double* col = column(j);
+    for (std::size_t i = 0; i < m; ++i) {
+      if (col[i] == 0.0) continue;
+      kept_size_.push_back((*sizes_)[i].size);
+      kept_count_.push_back(static_cast<std::int32_t>(col[i]));
+    }
+    kept_end_.push_back(kept_size_.size());
+  }
+}
+
+// Adds the last LP's patterns that still apply: every size of theirs is a size here, and some
+// room class holds them, the smallest such one taking them.
+void PatternLp::add_kept_patterns() {
+  const std::size_t m = sizes_->size();
+  const std::size_t classes = rooms_->size();
+  order_.resize(m);
+  std::iota(order_.begin(), order_.end(), 0);
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return (*sizes_)[a].size < (*sizes_)[b].size; });
+  std::size_t begin = 0;
+  for (const std::size_t end : kept_end_) {
+    take_.assign(m, 0);
+    std::int64_t total = 0;
+    bool applies = true;
+    for (std::size_t e = begin; e < end && applies; ++e) {
+      const auto at = std::lower_bound(
+          order_.begin(), order_.end(), kept_size_[e],
+          [&](std::size_t i, std::int64_t size) { return (*sizes_)[i].size < size; });
+      applies = at != order_.end() && (*sizes_)[*at].size == kept_size_[e];
+      if (applies) take_[*at] = kept_count_[e];
+      total += kept_size_[e] * kept_count_[e];
+    }
+    begin = end;
+    if (!applies) continue;
+    std::size_t best = classes;
+    for (std::size_t k = 0; k < classes; ++k) {
+      const std::int64_t room = (*rooms_)[k].room;
+      if (room >= total && (best == classes || room < (*rooms_)[best].room)) best = k;
+    }
+    if (best < classes) add_pattern(best, take_);
+  }
+}
+
+bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+                      std::int64_t pivot_allowance) {
   sizes_ = &sizes;
   rooms_ = &rooms;
   const std::size_t m = sizes.size();
@@ -329,6 +388,7 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
   value_.assign(n, 0.0);
   work_.resize(n);
   if (!start_basis()) return false;
+  add_kept_patterns();
 
   const std::size_t structural = 1 + m + rooms.size();
   std::vector<double> dual(n);

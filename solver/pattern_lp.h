@@ -53,6 +53,10 @@ class PatternLp {
   std::uint64_t pivots() const { return pivots_; }  // over the whole run
 
  private:
+  bool solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+             std::int64_t pivot_allowance);
+  void keep_patterns();
+  void add_kept_patterns();
   bool certified(const std::vector<double>& dual);
   WideInt held_weight(const std::vector<double>* dual);
   bool start_basis();
@@ -86,6 +90,13 @@ class PatternLp {
   std::vector<KnapsackClass> weighed_;      // scratch for pricing
   std::vector<std::int32_t> take_;          // scratch: a priced pattern
   std::vector<double> work_;                // scratch: a column times the inverse
+  // The last LP's patterns, by size: pattern p has the sizes and counts from kept_end_[p-1] to
+  // kept_end_[p]. The next LP starts with those that apply to it, since neighbouring questions
+  // mostly need the same patterns.
+  std::vector<std::int64_t> kept_size_;
+  std::vector<std::int32_t> kept_count_;
+  std::vector<std::size_t> kept_end_;
+  std::vector<std::size_t> order_;  // scratch: the sizes' indexes by size
   Knapsack knapsack_;
   KnapsackTable table_;
   std::uint64_t pivots_ = 0;
