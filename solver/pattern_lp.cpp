@@ -21,7 +21,7 @@ constexpr double TOLERANCE = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
 constexpr std::int64_t REFACTOR_EVERY = 100;
 // Pivots between pricing rounds when the columns at hand still improve.
-constexpr std::int64_t PRICE_EVERY = 8;
+constexpr std::int64_t PRICE_EVERY = 32;
 // Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
 // cycle.
 constexpr std::int64_t DEGENERATE_RUN = 30;
