@@ -20,7 +20,10 @@ void PlacementSearch::start(const PackingState& state) {
   budget_ =
       RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()));
   size_unit_ = 0;
-  for (const std::int32_t size : state.item_size) size_unit_ = std::gcd(size_unit_, size);
+  for (const std::int32_t size : state.item_size) {
+    size_unit_ = std::gcd(size_unit_, size);
+    if (size_unit_ == 1) break;  // the common case, settled by the first few sizes
+  }
   memo_.reset(usable_.per_bin() ? at(state.bin_count) : 0, budget_.memo_bytes);
   refuters_.start_run(state);
   counters_ = SearchCounters{};
@@ -134,11 +137,11 @@ bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) 
 bool PlacementSearch::long_node_fails(const PackingState& state, std::int32_t depth) {
   ++counters_.long_node_checks;
   SearchFrame& frame = frames_[at(depth)];
-  frame.recheck_at =
-      counters_.nodes + std::max(long_node_wait_, counters_.nodes - frame.entered_at);
+  const std::uint64_t subtree = counters_.nodes - frame.entered_at;
+  frame.recheck_at = counters_.nodes + std::max(long_node_wait_, subtree);
   SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_,
                   counters_.nodes - nodes_before_);
-  node.mark_long();
+  node.mark_long(subtree);
   return refuters_.refute(LONG_NODE, node, counters_) != nullptr;
 }
 

@@ -19,7 +19,7 @@
 //   refute_*.cpp               one refuter each, cheapest first: largest_and_total,
 //                              reachable_fill, scarce_rooms, failure_memo, reduced_cost,
 //                              size_thresholds, single_item_rooms, dual_feasible,
-//                              completion_oracle, pattern_lp
+//                              completion_oracle, pattern_lp, long_completion
 //   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
 //   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
 //   pattern_lp.{h,cpp}         the LP over packing patterns, whose proofs are integer

@@ -1,5 +1,11 @@
 // With few items and few usable rooms left, the completion oracle decides the node exactly
-// within a work limit; running out of work proves nothing.
+// within a work limit; running out of work proves nothing. It runs twice over:
+//   - completion_oracle: at every node, with a small fixed limit;
+//   - long_completion: at a long node that the LP could not close, with a limit that grows with
+//     the nodes the node's subtree has taken. Filling one room at a time, it settles the tight
+//     subtrees that the LP cannot (its bound there is met exactly), where item-by-item search
+//     must try every spread of a run of equal items over the rooms.
+#include <algorithm>
 #include <array>
 
 #include "solver/completion_oracle.h"
@@ -9,13 +15,19 @@ namespace binpack {
 
 namespace {
 
-// Work the oracle may spend on one node before it gives up.
-constexpr std::int64_t ORACLE_STEPS = 256;
+// At a long node the oracle may spend this much per node that the subtree has taken: a step
+// costs a small fraction of a search node, so the oracle costs about what the subtree has. The
+// limit doubles with each look, as the wait does.
+constexpr std::int64_t LONG_STEPS_PER_NODE = 64;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
-  Refuter id() const override { return Refuter::completion_oracle; }
-  unsigned stages() const override { return EVERY_NODE; }
+  CompletionOracleRefuter(bool long_nodes, std::int64_t steps)
+      : long_nodes_(long_nodes), steps_(steps) {}
+  Refuter id() const override {
+    return long_nodes_ ? Refuter::long_completion : Refuter::completion_oracle;
+  }
+  unsigned stages() const override { return long_nodes_ ? LONG_NODE : EVERY_NODE; }
   bool worth_remembering() const override { return true; }
 
   bool refutes(SearchNode& node) override {
@@ -31,18 +43,29 @@ class CompletionOracleRefuter final : public NodeRefuter {
       if (open_count == CompletionOracle::MAX_ROOMS) return false;
       open[static_cast<std::size_t>(open_count++)] = rooms.room[r];
     }
-    return oracle_.decide(sizes, rest, open.data(), open_count, ORACLE_STEPS) ==
+    const std::int64_t limit =
+        long_nodes_
+            ? std::max<std::int64_t>(
+                  steps_, LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()))
+            : steps_;
+    return oracle_.decide(sizes, rest, open.data(), open_count, limit) ==
            CompletionOracle::Verdict::does_not_fit;
   }
 
  private:
+  bool long_nodes_;
+  std::int64_t steps_;  // at every node; the least at a long node
   CompletionOracle oracle_;
 };
 
 }  // namespace
 
-std::unique_ptr<NodeRefuter> make_completion_oracle_refuter() {
-  return std::make_unique<CompletionOracleRefuter>();
+std::unique_ptr<NodeRefuter> make_completion_oracle_refuter(const SearchPatience& patience) {
+  return std::make_unique<CompletionOracleRefuter>(false, patience.oracle_steps);
+}
+
+std::unique_ptr<NodeRefuter> make_long_completion_refuter(const SearchPatience& patience) {
+  return std::make_unique<CompletionOracleRefuter>(true, patience.oracle_steps);
 }
 
 }  // namespace binpack

@@ -24,8 +24,6 @@ namespace binpack {
 
 namespace {
 
-// At most this many distinct sizes plus room classes: the dense basis inverse is their square.
-constexpr std::size_t ROWS_MAX = 400;
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
@@ -111,7 +109,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
   bool lp_refutes(std::int32_t depth) {
     if (rooms_.empty()) return true;
-    if (sizes_.size() + rooms_.size() > ROWS_MAX) return false;
+    if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
     if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
     weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,

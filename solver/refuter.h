@@ -51,7 +51,8 @@ std::unique_ptr<NodeRefuter> make_failure_memo_refuter(FailureMemo& memo);
 std::unique_ptr<NodeRefuter> make_size_thresholds_refuter();
 std::unique_ptr<NodeRefuter> make_single_item_rooms_refuter();
 std::unique_ptr<NodeRefuter> make_dual_feasible_refuter();
-std::unique_ptr<NodeRefuter> make_completion_oracle_refuter();
+std::unique_ptr<NodeRefuter> make_completion_oracle_refuter(const SearchPatience& patience);
+std::unique_ptr<NodeRefuter> make_long_completion_refuter(const SearchPatience& patience);
 std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights,
                                                      const SearchPatience& patience);
 std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& weights);
@@ -59,7 +60,7 @@ std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& wei
 class RefuterList {
  public:
   // The standard list, cheapest first; the memo refuter looks nodes up in `memo`, and the
-  // pattern LP waits as `patience` says.
+  // pattern LP waits, and the completion test works, as `patience` says.
   RefuterList(FailureMemo& memo, const SearchPatience& patience);
 
   void start_run(const PackingState& state);

@@ -49,7 +49,12 @@ class SearchNode {
   bool whole_prefix() const { return whole_prefix_; }
   // Whether this node is looked at again because its subtree has taken long (stage LONG_NODE).
   bool long_node() const { return long_node_; }
-  void mark_long() { long_node_ = true; }
+  // Nodes the subtree of a long node has taken so far.
+  std::uint64_t subtree_effort() const { return subtree_effort_; }
+  void mark_long(std::uint64_t subtree_effort) {
+    long_node_ = true;
+    subtree_effort_ = subtree_effort;
+  }
   std::int32_t items_left() const { return items_left_; }
   std::int64_t item_total() const { return total_; }
   std::int32_t largest() const { return largest_; }
@@ -87,6 +92,7 @@ class SearchNode {
   std::uint64_t effort_ = 0;
   bool whole_prefix_ = false;
   bool long_node_ = false;
+  std::uint64_t subtree_effort_ = 0;
   bool built_ = false;
   NodeRooms usable_rooms_;
 };

@@ -1,8 +1,10 @@
-// How long the search waits before it spends on its costly proofs. The defaults suit real runs;
-// tests shorten the waits to make the costly proofs run on instances small enough for the
-// literal reference, where the search would otherwise settle everything before they start.
+// How long the search waits before it spends on its costly proofs, and how much it spends on
+// them. The defaults suit real runs; tests shorten the waits to make the costly proofs run on
+// instances small enough for the literal reference, where the search would otherwise settle
+// everything before they start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace binpack {
@@ -15,6 +17,11 @@ struct SearchPatience {
   // Nodes a subtree takes before its root is looked at again by the costly refuters (the LP of
   // the node); the wait doubles after each look.
   std::uint64_t long_node_wait = 64;
+  // Work the exact completion test may spend at a node before it gives up. At a long node it
+  // gets more, in step with what the node's subtree has taken.
+  std::int64_t oracle_steps = 256;
+  // The most rows (distinct sizes and room classes) an LP may have: its basis is their square.
+  std::size_t lp_rows_most = 400;
 };
 
 }  // namespace binpack

@@ -113,6 +113,7 @@ struct RefuterFamily {
   Refuter refuter;
   Instance (*make)(Random&);
   std::uint64_t seed;
+  SearchPatience patience = SearchPatience{};
 };
 
 void PrintTo(const RefuterFamily& family, std::ostream* out) {
@@ -128,7 +129,8 @@ TEST_P(RefuterFamilies, FiresAndMatchesLiteralSearch) {
   for (int i = 0; i < INSTANCES; ++i) {
     const Instance instance = GetParam().make(random);
     SearchCounters counters;
-    ASSERT_EQ(testing::solver_assignment(instance, &counters), oracle::literal_assignment(instance))
+    ASSERT_EQ(testing::solver_assignment(instance, &counters, GetParam().patience),
+              oracle::literal_assignment(instance))
         << "instance " << i << ": " << oracle::to_text(instance);
     fired += counters.refuted_by(GetParam().refuter);
   }
@@ -143,7 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuterFamily{Refuter::single_item_rooms, one_item_rooms, 0x6fc3},
                       RefuterFamily{Refuter::dual_feasible, thirds, 0x70d4},
                       RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5},
-                      RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307}),
+                      RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307},
+                      // Long nodes from the first node on, next to no work for the exact test
+                      // at a node's first look, and no LP, which settles every long node of
+                      // instances this small: the second, larger exact test has to decide.
+                      RefuterFamily{Refuter::long_completion, nearly_perfect, 0xb418,
+                                    SearchPatience{0, 0, 1, 1, 0}}),
     [](const auto& info) { return std::string(refuter_name(info.param.refuter)); });
 
 }  // namespace
