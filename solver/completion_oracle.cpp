@@ -19,7 +19,37 @@ std::int64_t total_of(const std::int32_t* sizes, std::uint64_t mask) {
   return total;
 }
 
+std::size_t slot_of(std::uint64_t items, std::int32_t rooms) {
+  std::uint64_t x = items ^ (static_cast<std::uint64_t>(rooms) * 0x9e3779b97f4a7c15ULL);
+  x ^= x >> 31;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 29;
+  return static_cast<std::size_t>(x);
+}
+
 }  // namespace
+
+bool CompletionOracle::known_to_fail(Mask items, std::int32_t rooms) const {
+  const std::size_t home = slot_of(items, rooms);
+  for (std::size_t k = 0; k < FAILED_PROBES; ++k) {
+    const Failed& f = failed_[(home + k) & (FAILED_SLOTS - 1)];
+    if (f.epoch == epoch_ && f.items == items && f.rooms == rooms) return true;
+  }
+  return false;
+}
+
+void CompletionOracle::note_failure(Mask items, std::int32_t rooms) {
+  const std::size_t home = slot_of(items, rooms);
+  std::size_t at = home & (FAILED_SLOTS - 1);
+  for (std::size_t k = 0; k < FAILED_PROBES; ++k) {
+    const std::size_t slot = (home + k) & (FAILED_SLOTS - 1);
+    if (failed_[slot].epoch != epoch_) {
+      at = slot;
+      break;
+    }
+  }
+  failed_[at] = {items, rooms, epoch_};
+}
 
 CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
                                                    std::int32_t item_count,
@@ -29,6 +59,11 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
   item_count_ = item_count;
   steps_left_ = limit;
   out_of_steps_ = false;
+  if (failed_.empty()) failed_.resize(FAILED_SLOTS);
+  if (++epoch_ == 0) {  // after 2^32 questions old entries could come back to life
+    std::fill(failed_.begin(), failed_.end(), Failed{});
+    epoch_ = 1;
+  }
   unit_ = 0;
   for (std::int32_t i = 0; i < item_count; ++i) unit_ = std::gcd(unit_, sizes[i]);
   const Mask all = item_count == 64 ? ~Mask{0} : (Mask{1} << item_count) - 1;
@@ -54,11 +89,16 @@ bool CompletionOracle::fits(Mask items, std::int64_t items_total, std::int32_t* 
   if (items_total > room_total) return false;
   if (room_count == 1) return true;
   if (room_count == 2) return two_rooms_fit(items, items_total, rooms[1], rooms[0]);
+  if (known_to_fail(items, room_count)) return false;
   // The smallest room may waste no more than the spare room of all the rooms together.
   const std::int64_t spare = room_total - items_total;
   const std::int64_t high = rooms[0];
   const std::int64_t low = std::max<std::int64_t>(0, high - spare);
-  return fill_room(items, items_total, rooms, room_count, 0, 0, 0, low, high, items_total);
+  if (fill_room(items, items_total, rooms, room_count, 0, 0, 0, low, high, items_total)) {
+    return true;
+  }
+  if (!out_of_steps_) note_failure(items, room_count);
+  return false;
 }
 
 // Chooses, among the items at index `from` and later, what joins `chosen` in the smallest room;

@@ -39,6 +39,21 @@ class CompletionOracle {
   std::int32_t unit_ = 1;  // the greatest common divisor of the sizes
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
+  // Failed questions of the current decide(): these items into the last `rooms` rooms. Filling
+  // the first rooms in different ways often leaves the same items for the rest, and equal sizes
+  // are always taken from the front, so equal multisets of items leave equal masks. A fixed
+  // cache: an entry may be overwritten, and a question not found is simply asked again.
+  struct Failed {
+    Mask items = 0;
+    std::int32_t rooms = 0;
+    std::uint32_t epoch = 0;  // the entry holds a question of this decide() only when equal
+  };
+  static constexpr std::size_t FAILED_SLOTS = 1 << 12;
+  static constexpr std::size_t FAILED_PROBES = 4;
+  bool known_to_fail(Mask items, std::int32_t rooms) const;
+  void note_failure(Mask items, std::int32_t rooms);
+  std::vector<Failed> failed_;
+  std::uint32_t epoch_ = 0;
   std::vector<std::uint64_t> bits_;   // scratch: reachable totals as bits, when they are small
   std::vector<std::int64_t> totals_;  // scratch: reachable totals below the window, ascending
   std::vector<std::int64_t> merged_;  // scratch: the next such list
