@@ -13,14 +13,25 @@ namespace binpack {
 
 namespace {
 
-std::int64_t total_of(const std::int32_t* sizes, std::uint64_t mask) {
+using Mask = CompletionOracle::Mask;
+
+// The index of the lowest item in a non-empty set.
+std::int32_t lowest(Mask mask) {
+  const auto low = static_cast<std::uint64_t>(mask);
+  return low != 0 ? std::countr_zero(low)
+                  : 64 + std::countr_zero(static_cast<std::uint64_t>(mask >> 64));
+}
+
+std::int64_t total_of(const std::int32_t* sizes, Mask mask) {
   std::int64_t total = 0;
-  for (; mask != 0; mask &= mask - 1) total += sizes[std::countr_zero(mask)];
+  for (; mask != 0; mask &= mask - 1) total += sizes[lowest(mask)];
   return total;
 }
 
-std::size_t slot_of(std::uint64_t items, std::int32_t rooms) {
-  std::uint64_t x = items ^ (static_cast<std::uint64_t>(rooms) * 0x9e3779b97f4a7c15ULL);
+std::size_t slot_of(Mask items, std::int32_t rooms) {
+  std::uint64_t x = static_cast<std::uint64_t>(items) ^
+                    (static_cast<std::uint64_t>(items >> 64) * 0xc2b2ae3d27d4eb4fULL) ^
+                    (static_cast<std::uint64_t>(rooms) * 0x9e3779b97f4a7c15ULL);
   x ^= x >> 31;
   x *= 0xbf58476d1ce4e5b9ULL;
   x ^= x >> 29;
@@ -66,7 +77,7 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
   }
   unit_ = 0;
   for (std::int32_t i = 0; i < item_count; ++i) unit_ = std::gcd(unit_, sizes[i]);
-  const Mask all = item_count == 64 ? ~Mask{0} : (Mask{1} << item_count) - 1;
+  const Mask all = item_count == MAX_ITEMS ? ~Mask{0} : (Mask{1} << item_count) - 1;
   assert(item_count <= MAX_ITEMS && room_count <= MAX_ROOMS);
   std::array<std::int32_t, MAX_ROOMS> sorted{};
   std::copy_n(rooms, room_count, sorted.begin());
@@ -148,7 +159,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
   bits_.assign(words, 0);
   bits_[0] = 1;
   for (Mask rest = items; rest != 0; rest &= rest - 1) {
-    const std::int32_t size = sizes_[std::countr_zero(rest)];
+    const std::int32_t size = sizes_[lowest(rest)];
     if (size > high) continue;
     steps_left_ -= static_cast<std::int64_t>(words);
     or_shifted(bits_.data(), bits_.data(), words, size / unit_);
@@ -164,7 +175,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
 bool CompletionOracle::two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high) {
   totals_.assign(1, 0);
   for (Mask rest = items; rest != 0; rest &= rest - 1) {
-    const std::int32_t size = sizes_[std::countr_zero(rest)];
+    const std::int32_t size = sizes_[lowest(rest)];
     if (size > high) continue;
     steps_left_ -= static_cast<std::int64_t>(totals_.size());
     if (steps_left_ < 0) {

@@ -12,10 +12,12 @@ namespace binpack {
 
 class CompletionOracle {
  public:
-  static constexpr std::int32_t MAX_ITEMS = 64;
-  static constexpr std::int32_t MAX_ROOMS = 32;
+  static constexpr std::int32_t MAX_ITEMS = 128;
+  static constexpr std::int32_t MAX_ROOMS = 64;
 
   enum class Verdict { fits, does_not_fit, unknown };
+  // A set of items, one bit each.
+  __extension__ typedef unsigned __int128 Mask;
 
   // `sizes`: item_count (<= MAX_ITEMS) sizes in non-increasing order. `rooms`: room_count
   // (<= MAX_ROOMS) rooms, each at least the smallest size. `limit`: steps allowed before the
@@ -24,8 +26,6 @@ class CompletionOracle {
                  std::int32_t room_count, std::int64_t limit);
 
  private:
-  using Mask = std::uint64_t;
-
   bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
   bool two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
                      std::int32_t smaller);

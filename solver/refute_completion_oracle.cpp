@@ -7,6 +7,7 @@
 //     must try every spread of a run of equal items over the rooms.
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "solver/completion_oracle.h"
 #include "solver/refuter.h"
@@ -33,7 +34,13 @@ class CompletionOracleRefuter final : public NodeRefuter {
   bool refutes(SearchNode& node) override {
     const std::int32_t* sizes = node.sorted_sizes();
     const std::int32_t rest = node.items_left();
-    if (sizes == nullptr || rest > CompletionOracle::MAX_ITEMS) return false;
+    if (rest > (long_nodes_ ? CompletionOracle::MAX_ITEMS : ItemFacts::SORTED_MAX)) return false;
+    if (sizes == nullptr) {
+      // A long node may have more items left than the search keeps sorted.
+      std::copy_n(node.sizes(), rest, sorted_.begin());
+      std::sort(sorted_.begin(), sorted_.begin() + rest, std::greater<>());
+      sizes = sorted_.data();
+    }
     const NodeRooms& rooms = node.usable();
     if (!rooms.complete) return false;
     std::array<std::int32_t, CompletionOracle::MAX_ROOMS> open{};
@@ -56,6 +63,7 @@ class CompletionOracleRefuter final : public NodeRefuter {
   bool long_nodes_;
   std::int64_t steps_;  // at every node; the least at a long node
   CompletionOracle oracle_;
+  std::array<std::int32_t, CompletionOracle::MAX_ITEMS> sorted_{};  // scratch
 };
 
 }  // namespace
