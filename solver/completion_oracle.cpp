@@ -128,9 +128,11 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
     if (fits(items & ~chosen, items_total - chosen_total, rooms + 1, room_count - 1)) return true;
     if (out_of_steps_) return false;
   }
-  for (std::int32_t i = from; i < item_count_; ++i) {
+  // Only the items still open, from `from` on.
+  for (Mask rest = from == MAX_ITEMS ? Mask{0} : items >> from << from; rest != 0;
+       rest &= rest - 1) {
+    const std::int32_t i = lowest(rest);
     const Mask bit = Mask{1} << i;
-    if ((items & bit) == 0) continue;
     left_total -= sizes_[i];
     if (chosen_total + sizes_[i] > high) continue;
     // Equal sizes are interchangeable: skip an item equal to one just passed over.
