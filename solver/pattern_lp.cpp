@@ -16,6 +16,8 @@ constexpr double WEIGHT_SCALE = 1073741824.0;  // 2^30
 constexpr std::int64_t KNAPSACK_STEPS = 20000;
 // Steps one table of knapsacks for all room classes may take.
 constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
+// Weighed sizes below which a search per room class answers instead of the table.
+constexpr std::size_t TABLE_SIZES_MIN = 4;
 // Reduced costs above this count as zero.
 constexpr double TOLERANCE = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
@@ -187,7 +189,12 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual) {
   WideInt held = 0;
   std::int64_t largest_room = 0;
   for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
-  const bool tabled = table_.build(weighed_, largest_room, TABLE_WORK);
+  // With very few weighed sizes a search per room class is cheap, and the table would only cost
+  // its memory, which a short run notices.
+  std::size_t weighed = 0;
+  for (const KnapsackClass& k : weighed_) weighed += k.weight > 0 && k.count > 0 ? 1 : 0;
+  const bool tabled =
+      weighed >= TABLE_SIZES_MIN && table_.build(weighed_, largest_room, TABLE_WORK);
   for (std::size_t k = 0; k < rooms_->size(); ++k) {
     const std::int64_t best =
         tabled ? table_.best((*rooms_)[k].room, &take_)
