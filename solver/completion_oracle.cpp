@@ -134,6 +134,12 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
     const std::int32_t i = lowest(rest);
     const Mask bit = Mask{1} << i;
     left_total -= sizes_[i];
+    // Every item looked at is work, not only every subset tried: with a hundred items most of
+    // the work is here.
+    if (--steps_left_ < 0) {
+      out_of_steps_ = true;
+      return false;
+    }
     if (chosen_total + sizes_[i] > high) continue;
     // Equal sizes are interchangeable: skip an item equal to one just passed over.
     if (i > from && sizes_[i] == sizes_[i - 1] && (items & (bit >> 1)) != 0) continue;

@@ -17,8 +17,8 @@ namespace binpack {
 namespace {
 
 // At a long node the oracle may spend this much per node that the subtree has taken: a step
-// costs a small fraction of a search node, so the oracle costs about what the subtree has. The
-// limit doubles with each look, as the wait does.
+// (an item looked at) costs a small fraction of a search node, so the oracle costs about what
+// the subtree has. The limit doubles with each look, as the wait does.
 constexpr std::int64_t LONG_STEPS_PER_NODE = 64;
 
 class CompletionOracleRefuter final : public NodeRefuter {
