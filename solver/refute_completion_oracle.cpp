@@ -17,9 +17,10 @@ namespace binpack {
 namespace {
 
 // At a long node the oracle may spend this much per node that the subtree has taken: a step
-// (an item looked at) costs a small fraction of a search node, so the oracle costs about what
-// the subtree has. The limit doubles with each look, as the wait does.
-constexpr std::int64_t LONG_STEPS_PER_NODE = 64;
+// (an item looked at) costs about this fraction of a search node, so where the oracle cannot
+// decide it costs about what the subtree has, and at most doubles the run. The limit doubles
+// with each look, as the wait does.
+constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
