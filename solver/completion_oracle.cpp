@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "solver/hash_mix.h"
 #include "solver/subset_sums.h"
 
 namespace binpack {
@@ -29,13 +30,9 @@ std::int64_t total_of(const std::int32_t* sizes, Mask mask) {
 }
 
 std::size_t slot_of(Mask items, std::int32_t rooms) {
-  std::uint64_t x = static_cast<std::uint64_t>(items) ^
-                    (static_cast<std::uint64_t>(items >> 64) * 0xc2b2ae3d27d4eb4fULL) ^
-                    (static_cast<std::uint64_t>(rooms) * 0x9e3779b97f4a7c15ULL);
-  x ^= x >> 31;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 29;
-  return static_cast<std::size_t>(x);
+  const std::uint64_t low = hash_mix(static_cast<std::uint64_t>(items));
+  const std::uint64_t high = hash_mix(low ^ static_cast<std::uint64_t>(items >> 64));
+  return static_cast<std::size_t>(hash_mix(high ^ static_cast<std::uint32_t>(rooms)));
 }
 
 }  // namespace

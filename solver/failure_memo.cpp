@@ -4,20 +4,13 @@
 #include <cstring>
 #include <functional>
 
+#include "solver/hash_mix.h"
+
 namespace binpack {
 
 namespace {
 
 constexpr std::size_t FIRST_SLOTS = 1 << 10;
-
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb33fe1a85ec3ULL;
-  x ^= x >> 33;
-  return x;
-}
 
 }  // namespace
 
@@ -29,9 +22,9 @@ std::uint64_t FailureMemo::canonical(const std::int32_t* rooms) {
   // The key has a fixed length, so its rooms that are worth something and their number say all.
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
   for (auto room = key_.begin(); room != zeros; ++room) {
-    hash = mix(hash ^ static_cast<std::uint32_t>(*room));
+    hash = hash_mix(hash ^ static_cast<std::uint32_t>(*room));
   }
-  return mix(hash ^ static_cast<std::uint64_t>(zeros - key_.begin()));
+  return hash_mix(hash ^ static_cast<std::uint64_t>(zeros - key_.begin()));
 }
 
 bool FailureMemo::contains(std::int32_t depth, const std::int32_t* rooms) {

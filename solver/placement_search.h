@@ -22,6 +22,7 @@
 //                              completion_oracle, pattern_lp, long_completion
 //   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
 //   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
+//   hash_mix.h                 the hash that the memo and the completion test's cache share
 //   pattern_lp.{h,cpp}         the LP over packing patterns, whose proofs are integer
 //                              certificates
 //   knapsack.{h,cpp}           the exact knapsacks that price its columns and check its proofs

@@ -12,6 +12,7 @@
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
 //     nodes with few items left that the cheaper refuters leave open.
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <vector>
 
@@ -135,7 +136,9 @@ class PatternLpRefuter final : public NodeRefuter {
   }
 
   // Groups the node's sizes and rooms into sizes_ and rooms_; false when no room can take an item.
+  // Pre: the node has items left.
   bool group_node(SearchNode& node) {
+    assert(node.items_left() > 0);
     group_sizes(node.sizes(), node.items_left());
     const NodeRooms& usable = node.usable();
     if (usable.complete) {

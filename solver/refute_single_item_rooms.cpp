@@ -16,8 +16,8 @@ class SingleItemRooms final : public NodeRefuter {
   unsigned stages() const override { return EVERY_NODE; }
 
   void start_run(const PackingState& state) override {
-    const std::size_t rooms =
-        static_cast<std::size_t>(std::max(state.bin_count, UsableRooms::GATHER_MAX));
+    // A node's usable rooms are at most one per bin.
+    const auto rooms = static_cast<std::size_t>(state.bin_count);
     single_.assign(rooms, 0);
     used_.assign(rooms, 0);
   }

@@ -30,8 +30,6 @@ class UsableRooms {
 
   void reset(std::int32_t bin_count);
   bool per_bin() const { return per_bin_; }
-  // The largest number of rooms a NodeRooms may hold.
-  std::int32_t capacity() const { return static_cast<std::int32_t>(room_.size()); }
 
   // Pre: facts are filled at `depth`; `effort` is the number of nodes the exact search has
   // entered. Post: dominant_bin() is the bin whose child decides the node (an item that alone
