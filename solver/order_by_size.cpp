@@ -28,56 +28,20 @@ constexpr std::size_t FEW_MEMBERS = 16;
 // How many steps ahead the item a step takes is fetched from memory.
 constexpr std::size_t LOOKAHEAD = 16;
 
-// The items of one size, as a run of slots.
-struct Group {
-  std::int32_t end;  // one past the group's last slot; it begins where the previous one ends
-  std::int32_t size;
-};
-
-// The items in the order the sort takes their sizes: largest size first, equal sizes by their
-// positions before the sort. Slot j names the j-th of them.
-struct Slots {
-  HugePageVector<std::int32_t> position;  // where the item of each slot stands now
-  HugePageVector<Group> groups;
-  // The item standing at each position, as its slot (high half) and its input index (low half).
-  HugePageVector<std::uint64_t> what_at;
-};
-
-std::uint64_t item(std::size_t slot, std::int32_t origin) {
-  return std::uint64_t{slot} << 32 | static_cast<std::uint32_t>(origin);
-}
-
 // Key of a size: its distance below the largest, so that the smallest key comes first.
 std::uint32_t key_of(std::int32_t largest, std::int32_t size) {
   return static_cast<std::uint32_t>(largest) - static_cast<std::uint32_t>(size);
 }
 
-// Counting sort, for sizes spread over few values: one pass over the positions places every item
-// in its slot.
-void fill_slots_by_counting(const PackingState& state, std::int32_t largest, std::uint32_t range,
-                            Slots& slots) {
-  const std::size_t n = state.item_size.size();
-  std::vector<std::uint32_t> next(std::size_t{range} + 1, 0);
-  for (const std::int32_t size : state.item_size) ++next[key_of(largest, size) + 1];
-  for (std::size_t key = 1; key <= range; ++key) {
-    if (next[key] != 0) {
-      slots.groups.push_back({static_cast<std::int32_t>(next[key - 1] + next[key]),
-                              static_cast<std::int32_t>(static_cast<std::uint32_t>(largest) -
-                                                        static_cast<std::uint32_t>(key - 1))});
-    }
-    next[key] += next[key - 1];
-  }
-  slots.what_at.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    const std::uint32_t slot = next[key_of(largest, state.item_size[p])]++;
-    slots.position[slot] = static_cast<std::int32_t>(p);
-    slots.what_at[p] = item(slot, state.item_origin[p]);
-  }
+std::int32_t size_of(std::int32_t largest, std::uint32_t key) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(largest) - key);
 }
 
 // Sorts (key, position) pairs, packed key high, by a least-significant-digit radix sort over the
-// digits that `range` needs, or by comparison when there are few.
-void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed, std::uint32_t range) {
+// digits that `range` needs, or by comparison when there are few. `other` is scratch, reserved
+// by the caller for as many entries.
+void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed,
+                          HugePageVector<std::uint64_t>& other, std::uint32_t range) {
   const std::size_t n = keyed.size();
   if (n < RADIX_FROM) {
     std::sort(keyed.begin(), keyed.end());
@@ -95,7 +59,7 @@ void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed, std::uint32_t ra
       ++count[pass * digits + ((entry >> (32 + pass * digit_bits)) & mask)];
     }
   }
-  HugePageVector<std::uint64_t> other(n);
+  other.resize(n);
   // The positions come in increasing order, and every pass keeps the order of equal digits.
   for (unsigned pass = 0; pass < passes; ++pass) {
     std::uint32_t* const next = count.data() + pass * digits;
@@ -107,34 +71,51 @@ void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed, std::uint32_t ra
   }
 }
 
-// Radix or comparison sort, for sizes spread over many values.
-void fill_slots_by_sorting(const PackingState& state, std::int32_t largest, std::uint32_t range,
-                           Slots& slots) {
+// The first phase of the ordering puts the items in the order the selection sort takes their
+// sizes: largest first, equal sizes by their positions before the sort. Slot j names the j-th
+// of them, and the item of slot j ends at position j. Both phases below leave:
+//   slot_position[j]: the position before the sort of the item of slot j;
+//   item_bin[p]: the slot of the item at position p (item_bin serves as scratch until the end);
+//   item_size: the sizes as they end, non-increasing; item_origin: not touched yet.
+// Scratch is allocated before anything in the state is written, so that running out of memory
+// leaves the state as it was.
+
+// Counting sort, for sizes spread over few values: one pass over the positions places every item
+// in its slot.
+void slot_by_counting(PackingState& state, std::int32_t largest, std::uint32_t range,
+                      std::int32_t* slot_position) {
   const std::size_t n = state.item_size.size();
-  {
-    HugePageVector<std::uint64_t> keyed(n);
-    for (std::size_t p = 0; p < n; ++p) {
-      keyed[p] = std::uint64_t{key_of(largest, state.item_size[p])} << 32 | p;
-    }
-    sort_keyed_positions(keyed, range);
-    slots.groups.reserve(n);  // address space only: pages are touched as groups are added
-    for (std::size_t slot = 0; slot < n; ++slot) {
-      slots.position[slot] = static_cast<std::int32_t>(static_cast<std::uint32_t>(keyed[slot]));
-      const auto key = static_cast<std::uint32_t>(keyed[slot] >> 32);
-      if (slot + 1 == n || static_cast<std::uint32_t>(keyed[slot + 1] >> 32) != key) {
-        slots.groups.push_back({static_cast<std::int32_t>(slot + 1),
-                                static_cast<std::int32_t>(static_cast<std::uint32_t>(largest) -
-                                                          static_cast<std::uint32_t>(key))});
-      }
-    }
+  std::vector<std::uint32_t> next(std::size_t{range} + 1, 0);
+  for (const std::int32_t size : state.item_size) ++next[key_of(largest, size) + 1];
+  for (std::size_t key = 1; key <= range; ++key) next[key] += next[key - 1];
+  for (std::size_t p = 0; p < n; ++p) {
+    const std::uint32_t slot = next[key_of(largest, state.item_size[p])]++;
+    slot_position[slot] = static_cast<std::int32_t>(p);
+    state.item_bin[p] = static_cast<std::int32_t>(slot);
   }
-  // Built once the sort's buffers are gone, to keep the peak down.
-  slots.what_at.resize(n);
-  for (std::size_t p = 0; p < n; ++p) slots.what_at[p] = item(0, state.item_origin[p]);
+  // next[key] is now where the slots of the next key begin.
+  std::int32_t* const size = state.item_size.data();
+  for (std::uint32_t key = 0, begin = 0; key < range; begin = next[key++]) {
+    std::fill(size + begin, size + next[key], size_of(largest, key));
+  }
+}
+
+// Radix or comparison sort, for sizes spread over many values.
+void slot_by_sorting(PackingState& state, std::int32_t largest, std::uint32_t range,
+                     std::int32_t* slot_position) {
+  const std::size_t n = state.item_size.size();
+  HugePageVector<std::uint64_t> keyed(n);
+  HugePageVector<std::uint64_t> other;
+  other.reserve(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    keyed[p] = std::uint64_t{key_of(largest, state.item_size[p])} << 32 | p;
+  }
+  sort_keyed_positions(keyed, other, range);
   for (std::size_t slot = 0; slot < n; ++slot) {
-    if (slot + LOOKAHEAD < n)
-      __builtin_prefetch(&slots.what_at[at(slots.position[slot + LOOKAHEAD])]);
-    slots.what_at[at(slots.position[slot])] |= item(slot, 0);
+    const auto p = static_cast<std::uint32_t>(keyed[slot]);
+    slot_position[slot] = static_cast<std::int32_t>(p);
+    state.item_bin[p] = static_cast<std::int32_t>(slot);
+    state.item_size[slot] = size_of(largest, static_cast<std::uint32_t>(keyed[slot] >> 32));
   }
 }
 
@@ -170,68 +151,75 @@ class PositionSet {
   std::vector<std::uint64_t> words_;
 };
 
-bool order_or_throw(PackingState& state) {
+void order_or_throw(PackingState& state) {
   const std::size_t n = state.item_size.size();
-  if (n <= 1) return true;
+  if (n <= 1) return;
   const auto [smallest, largest] =
       std::minmax_element(state.item_size.begin(), state.item_size.end());
-  if (*smallest == *largest) return true;  // nothing moves
+  if (*smallest == *largest) return;  // nothing moves
   const std::uint32_t range = key_of(*largest, *smallest) + 1;
 
-  Slots slots{HugePageVector<std::int32_t>(n), {}, {}};
+  // All scratch first: from here on nothing allocates.
+  if (state.item_bin.size() < n) state.item_bin.resize(n);
+  HugePageVector<std::int32_t> slot_positions(n);
+  PositionSet pending(n);
+  std::int32_t* const slot_position = slot_positions.data();
   if (range <= COUNTING_RANGE) {
-    fill_slots_by_counting(state, *largest, range, slots);
+    slot_by_counting(state, *largest, range, slot_position);
   } else {
-    fill_slots_by_sorting(state, *largest, range, slots);
+    slot_by_sorting(state, *largest, range, slot_position);
   }
 
   // The sort takes the sizes group by group, largest first. While a group is taken, its members
   // never move except into their final places: an item is displaced only from the lowest open
   // position, and a member standing there is the one taken. So the group's steps take its
-  // members in the order of their positions when the group begins, each exchange putting the
-  // item from the open position where the member stood. Only positions not reached yet are kept
-  // in what_at; the final sizes and input indexes are written as the steps pass.
-  std::uint64_t* what_at = slots.what_at.data();
-  std::int32_t* slot_position = slots.position.data();
-  PositionSet pending(n);
-  std::size_t next = 0;  // the lowest open position
-  std::size_t begin = 0;
-  for (const Group& group : slots.groups) {
+  // members in the order of their positions when the group begins, each exchange moving the
+  // item from the open position to where the member stood. The input indexes move with them;
+  // the slots at positions not reached yet follow in item_bin.
+  const std::int32_t* const size = state.item_size.data();
+  std::int32_t* const origin = state.item_origin.data();
+  std::int32_t* const slot_at = state.item_bin.data();
+  std::size_t next = 0;  // the lowest open position, and the slot taken there
+  while (next < n) {
+    std::size_t end = next + 1;
+    while (end < n && size[end] == size[next]) ++end;
     // The group's slots are not needed once its positions are gathered, so they receive them
     // sorted: no item the group displaces belongs to it.
-    std::int32_t* const positions = slot_position + begin;
-    const std::size_t members = at(group.end) - begin;
+    std::int32_t* const positions = slot_position + next;
+    const std::size_t members = end - next;
     if (members <= FEW_MEMBERS) {
       if (members > 1) std::sort(positions, positions + members);
     } else {
       for (std::size_t k = 0; k < members; ++k) pending.insert(positions[k]);
       pending.drain(static_cast<std::int32_t>(next), members, positions);
     }
-    for (std::size_t k = 0; k < members; ++k, ++next) {
-      // Slots ahead, in this group or the next ones, mostly keep their positions until taken.
-      if (begin + k + LOOKAHEAD < n) {
-        __builtin_prefetch(&what_at[at(slot_position[begin + k + LOOKAHEAD])]);
+    for (; next < end; ++next) {
+      // Slots ahead, in this group or the next ones, mostly keep their positions until taken;
+      // the item then at the open position, if displaced, has its slot's position rewritten.
+      if (next + LOOKAHEAD < n) {
+        const std::size_t ahead = at(slot_position[next + LOOKAHEAD]);
+        __builtin_prefetch(&origin[ahead], 1);
+        __builtin_prefetch(&slot_at[ahead], 1);
+        __builtin_prefetch(&slot_position[slot_at[next + LOOKAHEAD]], 1);
       }
-      const std::size_t m = at(positions[k]);
-      const std::uint64_t taken = what_at[m];
+      const std::size_t m = at(slot_position[next]);
       if (m != next) {
-        const std::uint64_t displaced = what_at[next];
-        what_at[m] = displaced;
-        slot_position[displaced >> 32] = static_cast<std::int32_t>(m);
+        const std::int32_t displaced = slot_at[next];
+        slot_at[m] = displaced;
+        slot_position[displaced] = static_cast<std::int32_t>(m);
+        std::swap(origin[m], origin[next]);
       }
-      state.item_size[next] = group.size;
-      state.item_origin[next] = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken));
     }
-    begin = at(group.end);
   }
-  return true;
 }
 
 }  // namespace
 
 bool order_by_size(PackingState& state) {
   try {
-    return order_or_throw(state);
+    order_or_throw(state);
+    state.item_bin.assign(state.item_size.size(), NO_BIN);
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -12,8 +12,9 @@ namespace binpack {
 // leave, which is generally not the input order. Instead of the sort's O(N^2) comparisons, the
 // sizes are put in order by a counting or radix sort, and each group of equal sizes is then
 // settled from where its members stand when the sort reaches it: O(N) plus, per group, ordering
-// its members' positions (a bitmap for large groups). Allocates O(N) scratch memory; returns
-// false (state unchanged) if it cannot.
+// its members' positions (a bitmap for large groups). Borrows item_bin as scratch and leaves it
+// NO_BIN everywhere (sized N). Allocates one position per item, and where sizes spread over many
+// values a radix sort's two buffers of pairs; returns false (state unchanged) if it cannot.
 bool order_by_size(PackingState& state);
 
 }  // namespace binpack

@@ -24,6 +24,7 @@ struct PackingState {
   // Input index of the item at each position; always a permutation of 0 .. N-1.
   std::vector<std::int32_t> item_origin;
   // Bin chosen for each position (never permuted), or NO_BIN at the positions of dropped items.
+  // Before any bin is chosen the ordering borrows it as scratch; it leaves NO_BIN everywhere.
   std::vector<std::int32_t> item_bin;
   // After a failed attempt: the greatest position at which the search found no bin for its item.
   std::int32_t deepest_failure = 0;

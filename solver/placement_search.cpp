@@ -30,6 +30,7 @@ void PlacementSearch::start(const PackingState& state) {
   // The per-depth arrays grow when a search first reaches that deep: a run that first fit
   // settles never touches them.
   frames_.clear();
+  greedy_ = GreedyRun{};
   tried_worth_.clear();
   items_.items_changed_from(0);
 }
@@ -44,15 +45,23 @@ void PlacementSearch::unplace(const PackingState& state, std::int32_t position) 
 }
 
 bool PlacementSearch::place_first_fit(PackingState& state, std::int32_t position) {
-  const std::int32_t bin = rooms_.first_fit(0, state.item_size[at(position)]);
+  const std::int32_t size = state.item_size[at(position)];
+  // Every bin below the last greedy bin had less room than its item, and rooms have only shrunk
+  // since: an item of the same size can start looking there. Runs of equal sizes are the common
+  // case, and they then skip the descent from the root.
+  const bool same_run = size == greedy_.size && position == greedy_.position + 1;
+  const std::int32_t bin = same_run ? rooms_.first_fit(greedy_.bin, size) : rooms_.first_fit(0, size);
+  greedy_ = GreedyRun{};
   if (bin < 0) return false;
   place(state, position, bin);
+  greedy_ = GreedyRun{position, size, bin};
   ++counters_.greedy_places;
   return true;
 }
 
 void PlacementSearch::items_changed_from(const PackingState& state, std::int32_t position) {
   items_.items_changed_from(position);
+  greedy_ = GreedyRun{};
   if (usable_.per_bin()) memo_.clear();
   refuters_.start_attempt(state);
 }
@@ -171,6 +180,7 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   assert(count >= 1 && count <= state.item_count);
   assert(rooms_consistent(state, count - 1));
   ++counters_.exact_searches;
+  greedy_ = GreedyRun{};  // the search may move any item and give any room back
   nodes_before_ = counters_.nodes;
   if (frames_.size() <= at(count)) frames_.resize(std::max(at(count) + 1, 2 * frames_.size()));
   items_.begin_prefix(state, count, rooms_.empty().largest, size_unit_, budget_.sums_bytes);

@@ -101,6 +101,15 @@ class PlacementSearch {
   std::int32_t size_unit_ = 1;    // the greatest common divisor of all sizes
   SearchCounters counters_;       // what the search did
 
+  // The last item first fit placed, while no search or drop has come between: every bin below
+  // `bin` then has less room than `size`.
+  struct GreedyRun {
+    std::int32_t position = -2;  // -2: none, so that no position follows it
+    std::int32_t size = 0;
+    std::int32_t bin = 0;
+  };
+  GreedyRun greedy_;
+
   // Per exact search (place_prefix): rebuilt for each prefix.
   ItemFacts items_;                        // facts about the items below each depth
   std::vector<SearchFrame> frames_;        // frames_[d]: the node at depth d, for d < count

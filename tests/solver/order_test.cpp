@@ -23,16 +23,18 @@ struct OrderCase {
   Sizes want_origin;
 };
 
-// The ordering may touch item_size and item_origin only.
+// The ordering may touch item_size and item_origin only, and item_bin, which no bin has been
+// chosen for yet, as scratch: it must leave every item without one.
 void expect_rest_untouched(const PackingState& before, const PackingState& after) {
   EXPECT_EQ(after.bin_count, before.bin_count);
   EXPECT_EQ(after.bin_room, before.bin_room);
   EXPECT_EQ(after.item_count, before.item_count);
-  EXPECT_EQ(after.item_bin, before.item_bin);
+  EXPECT_EQ(after.item_bin, std::vector<std::int32_t>(before.item_size.size(), NO_BIN));
   EXPECT_EQ(after.deepest_failure, before.deepest_failure);
 }
 
-// A state over `size` whose bins and item_bin hold values the ordering has no business changing.
+// A state over `size` whose bins hold values the ordering has no business changing, and whose
+// item_bin holds values it must not leave behind.
 PackingState marked_state(const Sizes& size) {
   PackingState state = testing::state_of({{7, 3, 9}, size});
   for (std::size_t p = 0; p < size.size(); ++p)
