@@ -33,6 +33,9 @@ class LiveRooms {
     return tree_.first_fit(from, size);
   }
 
+  // The largest room of the bins below `bin` (0 if there are none): O(log B).
+  std::int32_t largest_below(std::int32_t bin) const { return tree_.largest_below(bin); }
+
   // Pre: room(bin) >= size. Lowers the bin's room by `size`.
   void take(std::int32_t bin, std::int32_t size);
   // Undoes take(bin, size).

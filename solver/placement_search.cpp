@@ -46,15 +46,22 @@ void PlacementSearch::unplace(const PackingState& state, std::int32_t position) 
 
 bool PlacementSearch::place_first_fit(PackingState& state, std::int32_t position) {
   const std::int32_t size = state.item_size[at(position)];
-  // Every bin below the last greedy bin had less room than its item, and rooms have only shrunk
-  // since: an item of the same size can start looking there. Runs of equal sizes are the common
-  // case, and they then skip the descent from the root.
-  const bool same_run = size == greedy_.size && position == greedy_.position + 1;
-  const std::int32_t bin = same_run ? rooms_.first_fit(greedy_.bin, size) : rooms_.first_fit(0, size);
-  greedy_ = GreedyRun{};
-  if (bin < 0) return false;
+  // Rooms have only shrunk since the last greedy placement, so no bin below its bin has more
+  // room than greedy_.below then had: an item larger than that can start looking at its bin. In
+  // a run of equal sizes that always holds, and where sizes differ it mostly does, so most
+  // items skip the descent from the root.
+  const bool follows = position == greedy_.position + 1;
+  const std::int32_t bin = follows && size > greedy_.below ? rooms_.first_fit(greedy_.bin, size)
+                                                           : rooms_.first_fit(0, size);
+  if (bin < 0) {
+    greedy_ = GreedyRun{};
+    return false;
+  }
   place(state, position, bin);
-  greedy_ = GreedyRun{position, size, bin};
+  // Bins below an unchanged bin are unchanged too.
+  const std::int32_t below =
+      follows && bin == greedy_.bin ? greedy_.below : rooms_.largest_below(bin);
+  greedy_ = GreedyRun{position, bin, below};
   ++counters_.greedy_places;
   return true;
 }

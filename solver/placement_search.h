@@ -101,12 +101,11 @@ class PlacementSearch {
   std::int32_t size_unit_ = 1;    // the greatest common divisor of all sizes
   SearchCounters counters_;       // what the search did
 
-  // The last item first fit placed, while no search or drop has come between: every bin below
-  // `bin` then has less room than `size`.
+  // The last item first fit placed, while no search or drop has come between.
   struct GreedyRun {
     std::int32_t position = -2;  // -2: none, so that no position follows it
-    std::int32_t size = 0;
-    std::int32_t bin = 0;
+    std::int32_t bin = 0;        // where it went
+    std::int32_t below = 0;      // no bin below `bin` has more room than this
   };
   GreedyRun greedy_;
 

@@ -58,4 +58,13 @@ std::int32_t RoomTree::first_fit(std::int32_t from, std::int32_t size) const {
   return static_cast<std::int32_t>(i - leaves_);
 }
 
+std::int32_t RoomTree::largest_below(std::int32_t bin) const {
+  // The left siblings on the way up from the bin's leaf cover exactly the bins below it.
+  std::int32_t best = 0;
+  for (std::size_t i = leaf(bin); i > 1; i /= 2) {
+    if ((i & 1) != 0) best = std::max(best, node_[i - 1]);
+  }
+  return best;
+}
+
 }  // namespace binpack

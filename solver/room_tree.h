@@ -20,6 +20,8 @@ class RoomTree {
 
   // The lowest bin index >= `from` whose room is at least `size` (>= 1), or -1 if there is none.
   std::int32_t first_fit(std::int32_t from, std::int32_t size) const;
+  // The largest room of the bins below `bin` (0 if there are none): O(log B).
+  std::int32_t largest_below(std::int32_t bin) const;
 
  private:
   std::size_t leaf(std::int32_t bin) const { return leaves_ + static_cast<std::size_t>(bin); }
