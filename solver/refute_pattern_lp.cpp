@@ -1,9 +1,8 @@
 // The pattern LP (see pattern_lp.h), in two places.
 //   - The whole prefix against the empty bins: it proves the barely infeasible prefixes that
 //     counting and dual feasible functions leave open, and its weights drive the reduced-cost
-//     refuter. It runs once per exact search, once the search has entered as many nodes as the
-//     prefix has items (at most a few hundred), so that the many short searches never pay for
-//     it. A proof then closes every node of the search: none can be completed if the prefix
+//     refuter. It runs once per exact search, once the search has entered eight nodes per item
+//     of the prefix (at most a few hundred), so that the many short searches never pay for it. A proof then closes every node of the search: none can be completed if the prefix
 //     cannot be placed at all.
 //   - A long node, one whose subtree has taken many nodes: the LP of its own rooms and items,
 //     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
@@ -66,7 +65,8 @@ class PatternLpRefuter final : public NodeRefuter {
       infeasible_ = false;
       return false;
     }
-    // A short prefix has a cheap LP, so it waits less.
+    // A short prefix waits less, but still some nodes per item: its knapsack tables follow the
+    // rooms, not the items, and on a few dozen items they cost more than a short search.
     const auto wait =
         std::min(patience_.lp_wait_most,
                  patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));

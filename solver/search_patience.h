@@ -11,8 +11,9 @@ namespace binpack {
 
 struct SearchPatience {
   // Nodes an exact search enters before the LP of its prefix runs, per item of the prefix and at
-  // most: most searches end sooner, and then the LP would cost more than it saves.
-  std::uint64_t lp_wait_per_item = 1;
+  // most: most searches end sooner, and then the LP would cost more than it saves (on thirty
+  // items with rooms of a few thousand, ten times the search).
+  std::uint64_t lp_wait_per_item = 8;
   std::uint64_t lp_wait_most = 256;
   // Nodes a subtree takes before its root is looked at again by the costly refuters (the LP of
   // the node); the wait doubles after each look.

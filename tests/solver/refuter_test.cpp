@@ -145,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuterFamily{Refuter::single_item_rooms, one_item_rooms, 0x6fc3},
                       RefuterFamily{Refuter::dual_feasible, thirds, 0x70d4},
                       RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5},
-                      RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307},
+                      // The LP after one node per item: searches this small end before the
+                      // default wait.
+                      RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307,
+                                    SearchPatience{1, 256}},
                       // Long nodes from the first node on, next to no work for the exact test
                       // at a node's first look, and no LP, which settles every long node of
                       // instances this small: the second, larger exact test has to decide.
