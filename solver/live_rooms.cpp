@@ -17,16 +17,4 @@ void LiveRooms::reset(const std::vector<std::int32_t>& capacity) {
   total_ = capacity_total_;
 }
 
-void LiveRooms::take(std::int32_t bin, std::int32_t size) {
-  assert(room(bin) >= size);
-  tree_.set(bin, room(bin) - size);
-  total_ -= size;
-}
-
-void LiveRooms::give(std::int32_t bin, std::int32_t size) {
-  assert(room(bin) + size <= capacity(bin));
-  tree_.set(bin, room(bin) + size);
-  total_ += size;
-}
-
 }  // namespace binpack

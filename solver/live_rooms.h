@@ -2,6 +2,7 @@
 // PackingState::bin_room keeps the capacities, and every placement and undo goes through here.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -37,9 +38,17 @@ class LiveRooms {
   std::int32_t largest_below(std::int32_t bin) const { return tree_.largest_below(bin); }
 
   // Pre: room(bin) >= size. Lowers the bin's room by `size`.
-  void take(std::int32_t bin, std::int32_t size);
+  void take(std::int32_t bin, std::int32_t size) {
+    assert(room(bin) >= size);
+    tree_.set(bin, room(bin) - size);
+    total_ -= size;
+  }
   // Undoes take(bin, size).
-  void give(std::int32_t bin, std::int32_t size);
+  void give(std::int32_t bin, std::int32_t size) {
+    assert(room(bin) + size <= capacity(bin));
+    tree_.set(bin, room(bin) + size);
+    total_ += size;
+  }
 
   RoomView live() const { return {tree_.rooms(), bin_count(), total_, largest()}; }
   RoomView empty() const {

@@ -25,11 +25,9 @@ void pack(PackingState& state, PlacementSearch& search) {
   while (state.item_count > 0) {
     ++search.counters().attempts;
     while (placed < state.item_count) {
-      if (search.place_first_fit(state, placed) || search.place_prefix(state, placed + 1)) {
-        ++placed;
-      } else {
-        break;
-      }
+      placed = search.place_first_fit_run(state, placed, state.item_count);
+      if (placed == state.item_count || !search.place_prefix(state, placed + 1)) break;
+      ++placed;
     }
     if (placed == state.item_count) break;
 

@@ -44,26 +44,36 @@ void PlacementSearch::unplace(const PackingState& state, std::int32_t position) 
   rooms_.give(state.item_bin[at(position)], state.item_size[at(position)]);
 }
 
-bool PlacementSearch::place_first_fit(PackingState& state, std::int32_t position) {
-  const std::int32_t size = state.item_size[at(position)];
-  // Rooms have only shrunk since the last greedy placement, so no bin below its bin has more
-  // room than greedy_.below then had: an item larger than that can start looking at its bin. In
-  // a run of equal sizes that always holds, and where sizes differ it mostly does, so most
-  // items skip the descent from the root.
-  const bool follows = position == greedy_.position + 1;
-  const std::int32_t bin = follows && size > greedy_.below ? rooms_.first_fit(greedy_.bin, size)
-                                                           : rooms_.first_fit(0, size);
-  if (bin < 0) {
-    greedy_ = GreedyRun{};
-    return false;
+std::int32_t PlacementSearch::place_first_fit_run(PackingState& state, std::int32_t position,
+                                                  std::int32_t end) {
+  const std::int32_t* const size = state.item_size.data();
+  std::int32_t* const bin_of = state.item_bin.data();
+  GreedyRun run = greedy_;
+  std::int32_t p = position;
+  for (; p < end; ++p) {
+    const std::int32_t s = size[at(p)];
+    // Rooms have only shrunk since the last greedy placement, so no bin below its bin has more
+    // room than run.below then had: an item larger than that can start looking at its bin. In
+    // a run of equal sizes that always holds, and where sizes differ it mostly does, so most
+    // items skip the descent from the root, and many stop at that very bin.
+    const bool follows = p == run.position + 1;
+    std::int32_t bin = 0;
+    if (follows && s > run.below) {
+      bin = rooms_.room(run.bin) >= s ? run.bin : rooms_.first_fit(run.bin, s);
+    } else {
+      bin = rooms_.first_fit(0, s);
+    }
+    if (bin < 0) break;
+    bin_of[at(p)] = bin;
+    rooms_.take(bin, s);
+    // Bins below an unchanged bin are unchanged too.
+    if (!follows || bin != run.bin) run.below = rooms_.largest_below(bin);
+    run.position = p;
+    run.bin = bin;
   }
-  place(state, position, bin);
-  // Bins below an unchanged bin are unchanged too.
-  const std::int32_t below =
-      follows && bin == greedy_.bin ? greedy_.below : rooms_.largest_below(bin);
-  greedy_ = GreedyRun{position, bin, below};
-  ++counters_.greedy_places;
-  return true;
+  greedy_ = p < end ? GreedyRun{} : run;
+  counters_.greedy_places += static_cast<std::uint64_t>(p - position);
+  return p;
 }
 
 void PlacementSearch::items_changed_from(const PackingState& state, std::int32_t position) {

@@ -14,19 +14,6 @@ void RoomTree::assign(const std::vector<std::int32_t>& rooms) {
     node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
 }
 
-void RoomTree::set(std::int32_t bin, std::int32_t room) {
-  std::size_t i = leaf(bin);
-  node_[i] = room;
-  // The new maximum travels up in a register: only siblings are loaded, never a node just
-  // stored.
-  std::int32_t best = room;
-  for (; i > 1; i /= 2) {
-    best = std::max(best, node_[i ^ 1]);
-    if (node_[i / 2] == best) break;
-    node_[i / 2] = best;
-  }
-}
-
 std::int32_t RoomTree::first_fit(std::int32_t from, std::int32_t size) const {
   if (from >= bins_ || node_[1] < size) return -1;
   if (from == 0) {

@@ -2,6 +2,7 @@
 // costs O(log B) instead of a scan over all bins.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,19 @@ class RoomTree {
   std::int32_t largest() const { return node_[1]; }
   // Every bin's room, contiguous: the leaves of the tree.
   const std::int32_t* rooms() const { return &node_[leaves_]; }
-  void set(std::int32_t bin, std::int32_t room);
+  // Inline: first fit calls it once per item, a million times on large easy inputs.
+  void set(std::int32_t bin, std::int32_t room) {
+    std::size_t i = leaf(bin);
+    node_[i] = room;
+    // The new maximum travels up in a register: only siblings are loaded, never a node just
+    // stored.
+    std::int32_t best = room;
+    for (; i > 1; i /= 2) {
+      best = std::max(best, node_[i ^ 1]);
+      if (node_[i / 2] == best) break;
+      node_[i / 2] = best;
+    }
+  }
 
   // The lowest bin index >= `from` whose room is at least `size` (>= 1), or -1 if there is none.
   std::int32_t first_fit(std::int32_t from, std::int32_t size) const;
