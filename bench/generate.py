@@ -72,6 +72,12 @@ def million_fit(rng):
     return fits_with_slack(rng, sizes, 1000, 1.05), sizes
 
 
+def million_small(rng):
+    """As `million_fit` with sizes of 1-100: few sizes, each shared by ten thousand items."""
+    sizes = [rng.randint(1, 100) for _ in range(1_000_000)]
+    return fits_with_slack(rng, sizes, 1000, 1.05), sizes
+
+
 def many_drops(rng):
     """100,000 items of size 1-1000 into 20 bins of capacity 1000: almost every item is dropped."""
     return [1000] * 20, [rng.randint(1, 1000) for _ in range(100_000)]
@@ -257,7 +263,7 @@ def magnitude_kind(seed):
 
 FAMILIES = {
     f.__name__: f
-    for f in (hard_small, million_fit, many_drops, wide, wide_over, medium_fit, medium_drops,
+    for f in (hard_small, million_fit, million_small, many_drops, wide, wide_over, medium_fit, medium_drops,
               medium_tight, small)
 }
 FAMILIES["bytes"] = million_bytes
