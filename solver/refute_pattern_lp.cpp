@@ -2,8 +2,9 @@
 //   - The whole prefix against the empty bins: it proves the barely infeasible prefixes that
 //     counting and dual feasible functions leave open, and its weights drive the reduced-cost
 //     refuter. It runs once per exact search, once the search has entered eight nodes per item
-//     of the prefix (at most a few hundred), so that the many short searches never pay for it. A proof then closes every node of the search: none can be completed if the prefix
-//     cannot be placed at all.
+//     of the prefix (at most a few hundred), so that the many short searches never pay for it.
+//     A proof then closes every node of the search: none can be completed if the prefix cannot
+//     be placed at all.
 //   - A long node, one whose subtree has taken many nodes: the LP of its own rooms and items,
 //     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
