@@ -1,7 +1,6 @@
 #include "solver/live_rooms.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace binpack {
 

@@ -77,8 +77,8 @@ void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed,
 //   slot_position[j]: the position before the sort of the item of slot j;
 //   item_bin[p]: the slot of the item at position p (item_bin serves as scratch until the end);
 //   item_size: the sizes as they end, non-increasing; item_origin: not touched yet.
-// Scratch is allocated before anything in the state is written, so that running out of memory
-// leaves the state as it was.
+// Each phase allocates its scratch before it writes the state, so that running out of memory
+// leaves the sizes and input indexes as they were.
 
 // Counting sort, for sizes spread over few values: one pass over the positions places every item
 // in its slot.
@@ -159,7 +159,7 @@ void order_or_throw(PackingState& state) {
   if (*smallest == *largest) return;  // nothing moves
   const std::uint32_t range = key_of(*largest, *smallest) + 1;
 
-  // All scratch first: from here on nothing allocates.
+  // The scratch of the group pass, before either slotting phase writes the state.
   if (state.item_bin.size() < n) state.item_bin.resize(n);
   HugePageVector<std::int32_t> slot_positions(n);
   PositionSet pending(n);

@@ -14,7 +14,8 @@ namespace binpack {
 // settled from where its members stand when the sort reaches it: O(N) plus, per group, ordering
 // its members' positions (a bitmap for large groups). Borrows item_bin as scratch and leaves it
 // NO_BIN everywhere (sized N). Allocates one position per item, and where sizes spread over many
-// values a radix sort's two buffers of pairs; returns false (state unchanged) if it cannot.
+// values a radix sort's two buffers of pairs; returns false if it cannot, with the sizes and input
+// indexes unchanged.
 bool order_by_size(PackingState& state);
 
 }  // namespace binpack
