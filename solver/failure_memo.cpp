@@ -1,6 +1,7 @@
 #include "solver/failure_memo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 
@@ -14,28 +15,28 @@ constexpr std::size_t FIRST_SLOTS = 1 << 10;
 
 }  // namespace
 
-std::uint64_t FailureMemo::canonical(const std::int32_t* rooms) {
-  // Deep in a search most rooms are worth nothing: only the others need sorting.
-  const auto zeros = std::remove_copy(rooms, rooms + key_length_, key_.begin(), 0);
-  std::fill(zeros, key_.end(), 0);
-  std::sort(key_.begin(), zeros, std::greater<>());
+std::uint64_t FailureMemo::canonical(const std::int32_t* rooms, std::int32_t count) {
+  assert(count >= 0 && static_cast<std::size_t>(count) <= key_length_);
+  const auto end = std::copy_n(rooms, count, key_.begin());
+  std::fill(end, key_.end(), 0);
+  std::sort(key_.begin(), end, std::greater<>());
   // The key has a fixed length, so its rooms that are worth something and their number say all.
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
-  for (auto room = key_.begin(); room != zeros; ++room) {
+  for (auto room = key_.begin(); room != end; ++room) {
     hash = hash_mix(hash ^ static_cast<std::uint32_t>(*room));
   }
-  return hash_mix(hash ^ static_cast<std::uint64_t>(zeros - key_.begin()));
+  return hash_mix(hash ^ static_cast<std::uint64_t>(count));
 }
 
-bool FailureMemo::contains(std::int32_t depth, const std::int32_t* rooms) {
+bool FailureMemo::contains(std::int32_t depth, const std::int32_t* rooms, std::int32_t count) {
   if (slots_.empty()) return false;
-  const std::uint64_t hash = canonical(rooms);
-  return contains(depth, key_.data(), hash);
+  const std::uint64_t hash = canonical(rooms, count);
+  return contains_key(depth, key_.data(), hash);
 }
 
-void FailureMemo::insert(std::int32_t depth, const std::int32_t* rooms) {
-  const std::uint64_t hash = canonical(rooms);
-  insert(depth, key_.data(), hash);
+void FailureMemo::insert(std::int32_t depth, const std::int32_t* rooms, std::int32_t count) {
+  const std::uint64_t hash = canonical(rooms, count);
+  insert_key(depth, key_.data(), hash);
 }
 
 void FailureMemo::reset(std::size_t key_length, std::size_t budget_bytes) {
@@ -72,7 +73,8 @@ std::size_t FailureMemo::find(std::int32_t depth, const std::int32_t* key,
   }
 }
 
-bool FailureMemo::contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const {
+bool FailureMemo::contains_key(std::int32_t depth, const std::int32_t* key,
+                               std::uint64_t hash) const {
   if (slots_.empty()) return false;
   return slots_[find(depth, key, hash)].epoch == epoch_;
 }
@@ -90,11 +92,11 @@ void FailureMemo::grow() {
   used_ = 0;
   for (std::size_t i = 0; i < old_slots.size(); ++i) {
     if (old_slots[i].epoch != old_epoch) continue;
-    insert(old_slots[i].depth, &old_keys[i * key_length_], old_slots[i].hash);
+    insert_key(old_slots[i].depth, &old_keys[i * key_length_], old_slots[i].hash);
   }
 }
 
-void FailureMemo::insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) {
+void FailureMemo::insert_key(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) {
   if ((used_ + 1) * 2 > slots_.size()) {
     if (slots_.size() >= max_slots_) {
       clear();  // the budget is spent: start over rather than grow

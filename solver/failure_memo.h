@@ -19,9 +19,10 @@ class FailureMemo {
   // Forgets everything in O(1). Needed whenever the items behind the remembered depths change.
   void clear();
 
-  // `rooms` holds key_length values in any order.
-  bool contains(std::int32_t depth, const std::int32_t* rooms);
-  void insert(std::int32_t depth, const std::int32_t* rooms);
+  // `rooms` holds the `count` (at most key_length) rooms that are not 0, in any order; the other
+  // rooms of the key are 0.
+  bool contains(std::int32_t depth, const std::int32_t* rooms, std::int32_t count);
+  void insert(std::int32_t depth, const std::int32_t* rooms, std::int32_t count);
 
   std::size_t size() const { return used_; }
 
@@ -32,10 +33,10 @@ class FailureMemo {
     std::int32_t depth = 0;
   };
 
-  // Copies `rooms` into key_ in canonical order and returns its hash.
-  std::uint64_t canonical(const std::int32_t* rooms);
-  bool contains(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
-  void insert(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
+  // Copies the rooms into key_ in canonical order and returns its hash.
+  std::uint64_t canonical(const std::int32_t* rooms, std::int32_t count);
+  bool contains_key(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
+  void insert_key(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
   std::size_t find(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
   const std::int32_t* key_of(std::size_t slot) const { return &keys_[slot * key_length_]; }
   void grow();

@@ -189,16 +189,10 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual) {
   WideInt held = 0;
   std::int64_t largest_room = 0;
   for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
-  // With very few weighed sizes a search per room class is cheap, and the table would only cost
-  // its memory, which a short run notices.
-  std::size_t weighed = 0;
-  for (const KnapsackClass& k : weighed_) weighed += k.weight > 0 && k.count > 0 ? 1 : 0;
-  const bool tabled =
-      weighed >= TABLE_SIZES_MIN && table_.build(weighed_, largest_room, TABLE_WORK);
+  const bool tabled = table_answers(largest_room);
   for (std::size_t k = 0; k < rooms_->size(); ++k) {
     const std::int64_t best =
-        tabled ? table_.best((*rooms_)[k].room, &take_)
-               : knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, &take_).weight;
+        room_holds(tabled, (*rooms_)[k].room, dual != nullptr ? &take_ : nullptr);
     held += static_cast<WideInt>(best) * (*rooms_)[k].count;
     if (dual == nullptr) continue;
     double priced = (*dual)[m + k];
@@ -206,6 +200,23 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual) {
     if (priced > TOLERANCE) add_pattern(k, take_);
   }
   return held;
+}
+
+// Whether one table answers every room up to `largest_room` under weighed_, built now. With very
+// few weighed sizes a search per room class is cheap, and the table would only cost its memory,
+// which a short run notices.
+bool PatternLp::table_answers(std::int64_t largest_room) {
+  std::size_t weighed = 0;
+  for (const KnapsackClass& k : weighed_) weighed += k.weight > 0 && k.count > 0 ? 1 : 0;
+  return weighed >= TABLE_SIZES_MIN && table_.build(weighed_, largest_room, TABLE_WORK);
+}
+
+// The heaviest selection under weighed_ that `room` holds, or an upper bound on it where the
+// search runs out of work; from the table when `tabled`.
+std::int64_t PatternLp::room_holds(bool tabled, std::int64_t room,
+                                   std::vector<std::int32_t>* take) {
+  if (tabled) return table_.best(room, take);
+  return knapsack_.best(weighed_, room, KNAPSACK_STEPS, take).weight;
 }
 
 bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
@@ -221,6 +232,52 @@ bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<R
   }
   if (items_weight <= 0 || items_weight <= held_weight(nullptr)) return false;
   assert(certificate_holds(weighed_, rooms));
+  return true;
+}
+
+bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
+                                       const std::vector<RoomSupply>& rooms,
+                                       const std::vector<std::int64_t>& weights,
+                                       std::size_t first) {
+  assert(first < sizes.size());
+  sizes_ = &sizes;
+  rooms_ = &rooms;
+  weighed_.resize(sizes.size());
+  WideInt items_weight = 0;  // of the items other than the one placed
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(WEIGHT_SCALE));
+    const std::int32_t count = sizes[i].demand - (i == first ? 1 : 0);
+    weighed_[i] = {sizes[i].size, count, weights[i]};
+    items_weight += static_cast<WideInt>(weights[i]) * count;
+  }
+  const std::int64_t size = sizes[first].size;
+  std::int64_t largest_room = 0;
+  for (const RoomSupply& room : rooms) largest_room = std::max(largest_room, room.room);
+  if (largest_room < size) return true;  // the item fits no room at all
+  const bool tabled = table_answers(largest_room);
+  // What all rooms hold, and the most that placing the item can leave them holding: one room of
+  // a class that takes it holds at most the item's room less its size.
+  WideInt held = 0;
+  WideInt least_loss = 0;
+  bool any = false;
+  for (const RoomSupply& room : rooms) {
+    const std::int64_t whole = room_holds(tabled, room.room, nullptr);
+    held += static_cast<WideInt>(whole) * room.count;
+    if (room.room < size) continue;
+    const WideInt loss = whole - room_holds(tabled, room.room - size, nullptr);
+    if (!any || loss < least_loss) least_loss = loss;
+    any = true;
+  }
+  if (items_weight <= held - least_loss) return false;
+#ifndef NDEBUG
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    if (rooms[k].room < size) continue;
+    std::vector<RoomSupply> after = rooms;
+    --after[k].count;
+    after.push_back({rooms[k].room - size, 1});
+    assert(certificate_holds(weighed_, after));
+  }
+#endif
   return true;
 }
 

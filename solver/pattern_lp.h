@@ -44,6 +44,15 @@ class PatternLp {
   bool proves(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
               const std::vector<std::int64_t>& weights);
 
+  // The same one level down: whether `weights` prove that wherever the item of class `first`
+  // goes, the other items do not fit what is left. Per room class it could enter, they must
+  // outweigh what the rooms hold with that one room short of its size. At least as strong as
+  // proves() on the same items, and mostly stronger: it settles a node whose children proves()
+  // would settle one by one. Pre: first < sizes.size().
+  bool proves_every_placement(const std::vector<SizeDemand>& sizes,
+                              const std::vector<RoomSupply>& rooms,
+                              const std::vector<std::int64_t>& weights, std::size_t first);
+
   // After refutes(): integer weights per size, in the order given, from the pricing round whose
   // weights came closest to a proof; all zero if no round had a positive weight.
   const std::vector<std::int64_t>& weights() const { return best_weights_; }
@@ -59,6 +68,8 @@ class PatternLp {
   void add_kept_patterns();
   bool certified(const std::vector<double>& dual);
   WideInt held_weight(const std::vector<double>* dual);
+  bool table_answers(std::int64_t largest_room);
+  std::int64_t room_holds(bool tabled, std::int64_t room, std::vector<std::int32_t>* take);
   bool start_basis();
   struct Candidate {
     std::size_t column;

@@ -151,7 +151,9 @@ bool PlacementSearch::node_fails(const PackingState& state, std::int32_t depth) 
                   counters_.nodes - nodes_before_);
   const NodeRefuter* refuter = refuters_.refute(EVERY_NODE, node, counters_);
   if (refuter != nullptr) {
-    if (refuter->worth_remembering() && node.usable().cut) memo_.insert(depth, node.usable().room);
+    if (refuter->worth_remembering() && node.usable().cut) {
+      memo_.insert(depth, node.usable().room, node.usable().count);
+    }
     return true;
   }
   frame.dominant_bin = node.usable().complete ? usable_.dominant_bin() : -1;
@@ -175,7 +177,7 @@ void PlacementSearch::remember_failure(const PackingState& state, std::int32_t d
   if (!usable_.per_bin()) return;
   const NodeRooms& rooms = usable_.build(items_, depth, rooms_, state.item_size[at(depth)],
                                          counters_.nodes - nodes_before_);
-  memo_.insert(depth, rooms.room);
+  memo_.insert(depth, rooms.room, rooms.count);
 }
 
 // The next bin after `after` worth trying for the item at `depth`, or -1: it must have room,

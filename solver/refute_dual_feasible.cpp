@@ -73,7 +73,10 @@ class DualFeasible final : public NodeRefuter {
     std::int32_t room_count = 0;
     const NodeRooms& usable = probe ? NodeRooms{} : node.usable();
     if (usable.complete) {
-      if (usable.count > NODE_ROOMS_MAX) return false;
+      // Where rooms are kept per bin, every bin counts, not only those worth something: with
+      // that many bins the rounding at nodes costs more than it closes.
+      const std::int32_t counted = usable.cut ? node.rooms().bin_count : usable.count;
+      if (counted > NODE_ROOMS_MAX) return false;
       for (std::int32_t r = 0; r < usable.count; ++r) {
         if (usable.room[r] > 0) rooms_[static_cast<std::size_t>(room_count++)] = usable.room[r];
       }

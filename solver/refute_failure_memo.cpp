@@ -15,7 +15,7 @@ class FailureMemoLookup final : public NodeRefuter {
 
   bool refutes(SearchNode& node) override {
     const NodeRooms& rooms = node.usable();
-    return rooms.complete && rooms.cut && memo_.contains(node.depth(), rooms.room);
+    return rooms.complete && rooms.cut && memo_.contains(node.depth(), rooms.room, rooms.count);
   }
 
  private:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "solver/pattern_lp.h"
@@ -78,16 +79,21 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (last_proof_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
     if (!group_node(node)) return true;
-    return last_proof_proves();
+    return last_proof_proves(node);
   }
 
  private:
   // Groups `count` sizes into classes with their demands, largest first.
   void group_sizes(const std::int32_t* size, std::int32_t count) {
-    scratch_.assign(size, size + count);
-    std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
+    // The items of a node are in search order, largest first, unless drops have moved some.
+    const std::int32_t* sorted = size;
+    if (!std::is_sorted(size, size + count, std::greater<>())) {
+      scratch_.assign(size, size + count);
+      std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
+      sorted = scratch_.data();
+    }
     sizes_.clear();
-    for (const std::int32_t size : scratch_) {
+    for (const std::int32_t size : std::span(sorted, static_cast<std::size_t>(count))) {
       if (sizes_.empty() || sizes_.back().size != size) sizes_.push_back({size, 0});
       ++sizes_.back().demand;
     }
@@ -97,11 +103,14 @@ class PatternLpRefuter final : public NodeRefuter {
   // `smallest`.
   void group_rooms(const std::int32_t* room, std::int32_t count, std::int32_t smallest,
                    std::vector<RoomSupply>& classes) {
-    scratch_.assign(room, room + count);
+    // Most bins of a node deep in the search are full: leave them out before sorting.
+    scratch_.clear();
+    for (const std::int32_t r : std::span(room, static_cast<std::size_t>(count))) {
+      if (r >= smallest) scratch_.push_back(r);
+    }
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     classes.clear();
     for (const std::int32_t r : scratch_) {
-      if (r < smallest) break;
       if (classes.empty() || classes.back().room != r) classes.push_back({r, 0});
       ++classes.back().count;
     }
@@ -109,6 +118,8 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
+  // An LP too large to run leaves lp_.weights() as the last one did; any weights prove only
+  // what they prove, so they may still be tried.
   bool lp_refutes(std::int32_t depth) {
     if (rooms_.empty()) return true;
     if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
@@ -126,8 +137,12 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (node.items_left() == 0) return false;
     if (!group_node(node)) return true;
-    if (last_proof_proves()) return true;
-    if (!lp_refutes(node.depth())) return false;
+    if (last_proof_proves(node)) return true;
+    // Where the LP's bound is met, its weights may still prove that no bin takes the first item.
+    if (!lp_refutes(node.depth()) &&
+        !(lp_.weights().size() == sizes_.size() && weights_prove(node, lp_.weights()))) {
+      return false;
+    }
     // Keep the proof's weights, by size, for the nodes that come next.
     last_proof_.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -150,9 +165,9 @@ class PatternLpRefuter final : public NodeRefuter {
     return !rooms_.empty();
   }
 
-  // Whether the weights of the last long node's proof prove this node too; sizes they do not
-  // name weigh nothing.
-  bool last_proof_proves() {
+  // Whether the weights of the last long node's proof prove this node too, wherever its first
+  // item goes; sizes they do not name weigh nothing.
+  bool last_proof_proves(const SearchNode& node) {
     if (last_proof_.empty()) return false;
     mapped_.assign(sizes_.size(), 0);
     auto known = last_proof_.begin();
@@ -160,7 +175,16 @@ class PatternLpRefuter final : public NodeRefuter {
       while (known != last_proof_.end() && known->size > sizes_[i].size) ++known;
       if (known != last_proof_.end() && known->size == sizes_[i].size) mapped_[i] = known->weight;
     }
-    return lp_.proves(sizes_, rooms_, mapped_);
+    return weights_prove(node, mapped_);
+  }
+
+  // Whether `weights`, one per class of sizes_, prove the node: one level down, over every bin
+  // its first item could take.
+  bool weights_prove(const SearchNode& node, const std::vector<std::int64_t>& weights) {
+    std::size_t first = 0;
+    while (first < sizes_.size() && sizes_[first].size != node.first_size()) ++first;
+    assert(first < sizes_.size());
+    return lp_.proves_every_placement(sizes_, rooms_, weights, first);
   }
 
   // The LP of the whole prefix against the bins' capacities, whose classes were made once per

@@ -61,6 +61,8 @@ class SearchNode {
   std::int32_t smallest() const { return smallest_; }
   // The remaining sizes in non-increasing order, or null when there are many of them.
   const std::int32_t* sorted_sizes() const { return sorted_; }
+  // The size of the item at this depth, the next to be placed; 0 for the whole prefix.
+  std::int32_t first_size() const { return size_; }
   // The remaining sizes in search order.
   const std::int32_t* sizes() const { return items_.sizes(depth_); }
   // Every bin's room, with its total and largest.

@@ -20,15 +20,19 @@ const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
   rooms_ = NodeRooms{room, 0, 0, false, per_bin_};
   if (per_bin_) {
     const bool exact = items.reachable_known(depth);
+    // Deep in a search most bins are worth nothing; the tests look only at the others.
+    std::int32_t kept = 0;
     for (std::int32_t b = 0; b < rooms.bin_count(); ++b) {
-      room[b] = items.worth(depth, rooms.room(b));
-      total += room[b];
+      const std::int32_t worth = items.worth(depth, rooms.room(b));
+      if (worth == 0) continue;
+      room[kept++] = worth;
+      total += worth;
       // No set of remaining items fills this room better than the item at `depth` alone. Any
       // placement can then swap that item with the room's contents, so the node has a completion
       // only if the child that puts the item here has one.
-      if (dominant_ < 0 && exact && room[b] == size && rooms.room(b) >= size) dominant_ = b;
+      if (dominant_ < 0 && exact && worth == size && rooms.room(b) >= size) dominant_ = b;
     }
-    rooms_.count = rooms.bin_count();
+    rooms_.count = kept;
   } else {
     const std::int32_t smallest = items.smallest(depth);
     // A room more than the items left is as many as the counting tests can use; gathering that

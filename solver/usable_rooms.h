@@ -1,6 +1,6 @@
 // The rooms of a node that can matter to the items still to be placed. With up to PER_BIN_MAX
 // bins every bin's room is cut down to its worth, the largest total the remaining items can put
-// there; with more bins the rooms that can take the smallest remaining item are gathered through
+// there, and those worth something are kept; with more bins the rooms that can take the smallest remaining item are gathered through
 // the room tree instead: up to GATHER_MAX of them, or, for a node with more items left, up to one
 // more than its items as far as the search's effort so far pays for them.
 #pragma once
@@ -14,11 +14,13 @@
 namespace binpack {
 
 struct NodeRooms {
-  const std::int32_t* room = nullptr;  // `count` rooms, each 0 or at least the smallest item
+  const std::int32_t* room = nullptr;  // `count` rooms, each at least the smallest item
   std::int32_t count = 0;
   std::int64_t total = 0;  // sum of room[0 .. count-1]
   bool complete = false;   // false: too many usable rooms were found and `room` is not filled
-  bool cut = false;        // true: one entry per bin, cut to exact worths (a failure-memo key)
+  // true: every bin worth something, cut to its worth, in bin order; the rest are worth nothing
+  // (a failure-memo key)
+  bool cut = false;
 };
 
 class UsableRooms {
@@ -40,7 +42,7 @@ class UsableRooms {
 
  private:
   bool per_bin_ = true;
-  std::vector<std::int32_t> room_;  // one per bin: every bin, or the gathered rooms first
+  std::vector<std::int32_t> room_;  // the kept or gathered rooms first; sized for every bin
   NodeRooms rooms_;
   std::int32_t dominant_ = -1;
 };

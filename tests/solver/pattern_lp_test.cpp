@@ -192,6 +192,59 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   EXPECT_GT(reused, 0);
 }
 
+// The proof one level down is exactly the conjunction of the proofs of the children: one per
+// room class the first item could enter, with that item placed there. And where it proves, the
+// literal reference finds no complete placement. Weights are the LP's own where it runs out of
+// proof, as the search uses them, or random.
+TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
+  Random random(0x1a4ead);
+  PatternLp lp;
+  PatternLp child_lp;
+  int one_level_only = 0;
+  for (int round = 0; round < 600; ++round) {
+    const Instance in = triples_or_not(random);
+    std::map<std::int64_t, std::int32_t, std::greater<>> demand;
+    std::map<std::int64_t, std::int32_t, std::greater<>> supply;
+    for (const std::int32_t s : in.size) ++demand[s];
+    for (const std::int32_t c : in.capacity) ++supply[c];
+    std::vector<SizeDemand> sizes;
+    std::vector<RoomSupply> rooms;
+    for (const auto& [size, count] : demand) sizes.push_back({size, count});
+    for (const auto& [room, count] : supply) rooms.push_back({room, count});
+    std::vector<std::int64_t> weights;
+    if (round % 2 == 0 && !lp.refutes(sizes, rooms, 10000)) {
+      weights = lp.weights();
+    } else {
+      for (std::size_t i = 0; i < sizes.size(); ++i) weights.push_back(uniform(random, 0, 40));
+    }
+
+    const auto first = static_cast<std::size_t>(
+        uniform(random, 0, static_cast<std::int32_t>(sizes.size()) - 1));
+    bool every_child = true;
+    std::vector<SizeDemand> rest = sizes;
+    std::vector<std::int64_t> rest_weights = weights;
+    if (--rest[first].demand == 0) {
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(first));
+      rest_weights.erase(rest_weights.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    for (std::size_t k = 0; k < rooms.size(); ++k) {
+      if (rooms[k].room < sizes[first].size) continue;
+      std::vector<RoomSupply> after = rooms;
+      if (--after[k].count == 0) after.erase(after.begin() + static_cast<std::ptrdiff_t>(k));
+      const std::int64_t left = rooms[k].room - sizes[first].size;
+      if (left > 0) after.push_back({left, 1});
+      every_child = every_child && !rest.empty() && child_lp.proves(rest, after, rest_weights);
+    }
+    const bool proved = lp.proves_every_placement(sizes, rooms, weights, first);
+    ASSERT_EQ(proved, every_child) << "round " << round << ": " << oracle::to_text(in);
+    if (!proved) continue;
+    ASSERT_NE(oracle::literal_assignment(in).find("-1"), std::string::npos) << oracle::to_text(in);
+    one_level_only += !lp.proves(sizes, rooms, weights);
+  }
+  // The point of looking one level down: it proves nodes that the same weights leave open.
+  EXPECT_GT(one_level_only, 0);
+}
+
 // Sizes of the prefix, weights for some of them (the others weigh nothing), and rooms up to the
 // largest, at a small and a large magnitude: the large one has more units than a row holds, so
 // worths come from the fractional bound.
