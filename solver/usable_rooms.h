@@ -1,8 +1,9 @@
 // The rooms of a node that can matter to the items still to be placed. With up to PER_BIN_MAX
 // bins every bin's room is cut down to its worth, the largest total the remaining items can put
-// there, and those worth something are kept; with more bins the rooms that can take the smallest remaining item are gathered through
-// the room tree instead: up to GATHER_MAX of them, or, for a node with more items left, up to one
-// more than its items as far as the search's effort so far pays for them.
+// there, and those worth something are kept; with more bins the rooms that can take the smallest
+// remaining item are gathered through the room tree instead: up to GATHER_MAX of them, or, for a
+// node with more items left, up to one more than its items as far as the search's effort so far
+// pays for them.
 #pragma once
 
 #include <cstdint>
