@@ -218,8 +218,8 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
       for (std::size_t i = 0; i < sizes.size(); ++i) weights.push_back(uniform(random, 0, 40));
     }
 
-    const auto first = static_cast<std::size_t>(
-        uniform(random, 0, static_cast<std::int32_t>(sizes.size()) - 1));
+    const auto first =
+        static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(sizes.size()) - 1));
     bool every_child = true;
     std::vector<SizeDemand> rest = sizes;
     std::vector<std::int64_t> rest_weights = weights;
