@@ -31,13 +31,18 @@ class FailureMemo {
     std::uint64_t hash = 0;
     std::uint32_t epoch = 0;  // the slot is live only when this equals epoch_
     std::int32_t depth = 0;
+    std::int32_t count = 0;  // rooms of the key that are not 0; the first `count` are kept
   };
 
-  // Copies the rooms into key_ in canonical order and returns its hash.
+  // Copies the rooms into key_ in canonical order (its first `count` entries) and returns its
+  // hash.
   std::uint64_t canonical(const std::int32_t* rooms, std::int32_t count);
-  bool contains_key(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
-  void insert_key(std::int32_t depth, const std::int32_t* key, std::uint64_t hash);
-  std::size_t find(std::int32_t depth, const std::int32_t* key, std::uint64_t hash) const;
+  bool contains_key(std::int32_t depth, const std::int32_t* key, std::int32_t count,
+                    std::uint64_t hash) const;
+  void insert_key(std::int32_t depth, const std::int32_t* key, std::int32_t count,
+                  std::uint64_t hash);
+  std::size_t find(std::int32_t depth, const std::int32_t* key, std::int32_t count,
+                   std::uint64_t hash) const;
   const std::int32_t* key_of(std::size_t slot) const { return &keys_[slot * key_length_]; }
   void grow();
 

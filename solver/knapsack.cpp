@@ -86,36 +86,45 @@ void fold_piece(const double* __restrict in, double* __restrict out, std::size_t
 
 bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
                           std::int64_t work) {
-  class_count_ = classes.size();
-  unit_ = 0;
-  pieces_.clear();
+  std::int64_t unit = 0;
   for (const KnapsackClass& k : classes) {
-    if (k.weight > 0 && k.count > 0 && k.size <= largest_room) unit_ = std::gcd(unit_, k.size);
+    if (k.weight > 0 && k.count > 0 && k.size <= largest_room) unit = std::gcd(unit, k.size);
   }
-  if (unit_ == 0) unit_ = std::max<std::int64_t>(1, largest_room);
-  const std::int64_t entries = largest_room / unit_ + 1;
+  if (unit == 0) unit = std::max<std::int64_t>(1, largest_room);
+  const std::int64_t entries = largest_room / unit + 1;
+  next_pieces_.clear();
   for (std::size_t c = 0; c < classes.size(); ++c) {
     const KnapsackClass& k = classes[c];
     if (k.weight <= 0 || k.count <= 0 || k.size > largest_room) continue;
-    const auto units = static_cast<std::size_t>(k.size / unit_);
+    const auto units = static_cast<std::size_t>(k.size / unit);
     if (k.count >= largest_room / k.size) {
       // As many as any room holds are on offer: one pass that may take the class again.
-      pieces_.push_back({static_cast<std::int32_t>(c), UNBOUNDED, units});
+      next_pieces_.push_back({static_cast<std::int32_t>(c), UNBOUNDED, units, k.weight});
       continue;
     }
     for (std::int64_t left = k.count, n = 1; left > 0; left -= n, n *= 2) {
       const std::int64_t items = std::min(n, left);
-      pieces_.push_back({static_cast<std::int32_t>(c), static_cast<std::int32_t>(items),
-                         static_cast<std::size_t>(items) * units});
+      next_pieces_.push_back({static_cast<std::int32_t>(c), static_cast<std::int32_t>(items),
+                              static_cast<std::size_t>(items) * units, k.weight});
     }
   }
-  if (static_cast<std::int64_t>(pieces_.size()) * entries > work) return false;
+  if (static_cast<std::int64_t>(next_pieces_.size()) * entries > work) return false;
+  // The same pieces as the table holds: neighbouring nodes mostly differ only in how many items
+  // of a class are left beyond what any room holds, which the table does not see.
+  if (built_ && next_pieces_ == pieces_ && unit == unit_ &&
+      static_cast<std::size_t>(entries) == entries_ && classes.size() == class_count_) {
+    return true;
+  }
+  pieces_.swap(next_pieces_);
+  unit_ = unit;
+  class_count_ = classes.size();
   entries_ = static_cast<std::size_t>(entries);
+  built_ = true;
   layers_.resize((pieces_.size() + 1) * entries_);  // every layer but the first is written whole
   std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];
-    const auto weight = static_cast<double>(classes[static_cast<std::size_t>(piece.index)].weight);
+    const auto weight = static_cast<double>(piece.weight);
     const double* in = &layers_[p * entries_];
     double* out = &layers_[(p + 1) * entries_];
     const std::size_t below = std::min(piece.units, entries_);

@@ -69,13 +69,18 @@ class KnapsackTable {
   // as any room holds, the class itself, taken any number of times.
   static constexpr std::int32_t UNBOUNDED = -1;
   struct Piece {
-    std::int32_t index;  // the class
-    std::int32_t items;  // or UNBOUNDED
-    std::size_t units;   // of one piece; of one item where UNBOUNDED
+    std::int32_t index;   // the class
+    std::int32_t items;   // or UNBOUNDED
+    std::size_t units;    // of one piece; of one item where UNBOUNDED
+    std::int64_t weight;  // of one item
+    bool operator==(const Piece&) const = default;
   };
+  // What the layers were built from: a build from the same pieces keeps them.
+  bool built_ = false;
   std::int64_t unit_ = 1;
   std::size_t entries_ = 0;
   std::vector<Piece> pieces_;
+  std::vector<Piece> next_pieces_;  // scratch: the pieces of the build asked for
   // Per layer and entry: the best weight of a room of that many units from the pieces before the
   // layer; layer 0 has none, the last all. A selection is read back from where layers differ.
   // Doubles hold these sums exactly (weights below 2^31, rooms of at most 2^18 units, so sums

@@ -13,18 +13,25 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   const std::size_t m = sizes.size();
   // Weights per position, through the sizes sorted in the order given.
   suffix_.assign(static_cast<std::size_t>(count) + 1, 0);
-  std::vector<std::size_t> order(m);
+  std::vector<std::size_t>& order = order_;
+  order.resize(m);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
   // A size without a weight weighs nothing. The fractional bound counts the items of each size
   // over the whole prefix, whatever demands the weights were found for.
   position_weight_.resize(static_cast<std::size_t>(count));
-  std::vector<std::int32_t> demand(m, 0);
+  std::vector<std::int32_t>& demand = demand_;
+  demand.assign(m, 0);
+  // From the deep end the sizes mostly ascend, as the classes do: the class of each is then found
+  // by stepping on from the last one, and by a binary search only where a size is smaller.
+  auto it = order.begin();
   for (std::int32_t p = count - 1; p >= 0; --p) {
-    const auto it =
-        std::lower_bound(order.begin(), order.end(), position_size[p],
-                         [&](std::size_t c, std::int64_t size) { return sizes[c].size < size; });
+    const auto below = [&](std::size_t c, std::int64_t size) { return sizes[c].size < size; };
+    if (it != order.begin() && sizes[*(it - 1)].size >= position_size[p]) {
+      it = std::lower_bound(order.begin(), it, position_size[p], below);
+    }
+    while (it != order.end() && sizes[*it].size < position_size[p]) ++it;
     std::int64_t w = 0;
     if (it != order.end() && sizes[*it].size == position_size[p]) {
       w = weight[*it];
@@ -71,8 +78,11 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
     std::int64_t* row = &table_[at];
     const auto step = static_cast<std::size_t>(position_size[d] / unit_);
     const std::int64_t gain = position_weight_[static_cast<std::size_t>(d)];
-    for (std::size_t u = 0; u < row_length_; ++u) {
-      row[u] = u >= step ? std::max(below[u], below[u - step] + gain) : below[u];
+    const std::size_t length = row_length_;  // a local, which the stores below cannot alias
+    const std::size_t kept = std::min(step, length);
+    std::copy_n(below, kept, row);
+    for (std::size_t u = kept; u < length; ++u) {
+      row[u] = std::max(below[u], below[u - step] + gain);
     }
   }
   ready_ = true;

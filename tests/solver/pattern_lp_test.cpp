@@ -113,7 +113,8 @@ std::int64_t best_by_counts(const std::vector<KnapsackClass>& classes, std::size
 }
 
 // Classes that offer more items than a room holds, next to scarce ones: the table may take such
-// a class any number of times, and must still respect the scarce classes' counts.
+// a class any number of times, and must still respect the scarce classes' counts. One table
+// serves every round, as one serves a whole search.
 TEST(KnapsackTable, PlentifulClassesBesideScarceOnes) {
   Random random(0x7ab1e);
   KnapsackTable table;
@@ -127,11 +128,19 @@ TEST(KnapsackTable, PlentifulClassesBesideScarceOnes) {
       classes.push_back({size, count, uniform(random, 0, 60)});
     }
     const std::int64_t room = uniform(random, 0, 45);
-    ASSERT_TRUE(table.build(classes, room, 1 << 20));
-    for (std::int64_t r = 0; r <= room; ++r) {
-      const std::int64_t expected = best_by_counts(classes, 0, r);
-      ASSERT_EQ(table.best(r, &take), expected) << "round " << round << " room " << r;
-      EXPECT_TRUE(is_selection(classes, take, r, expected));
+    // The table is rebuilt for the same classes with one weight or one count changed, as the
+    // search asks at neighbouring nodes: it must answer for what it was last given.
+    for (int variant = 0; variant < 3; ++variant) {
+      KnapsackClass& changed = classes[static_cast<std::size_t>(round) % classes.size()];
+      if (variant == 1) changed.weight += 1;
+      if (variant == 2) changed.count += uniform(random, 0, 1) == 0 ? 1 : -changed.count;
+      ASSERT_TRUE(table.build(classes, room, 1 << 20));
+      for (std::int64_t r = 0; r <= room; ++r) {
+        const std::int64_t expected = best_by_counts(classes, 0, r);
+        ASSERT_EQ(table.best(r, &take), expected)
+            << "round " << round << " variant " << variant << " room " << r;
+        EXPECT_TRUE(is_selection(classes, take, r, expected));
+      }
     }
   }
 }
