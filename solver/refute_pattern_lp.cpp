@@ -11,6 +11,8 @@
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
 //     nodes with few items left that the cheaper refuters leave open.
+// Weights that are not the LP's own proof are checked one level down, over every bin the node's
+// first item could take: a node closes there when each of its children would.
 #include <algorithm>
 #include <cassert>
 #include <functional>
