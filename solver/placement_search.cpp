@@ -117,6 +117,7 @@ void PlacementSearch::resume(const PackingState& state, std::int32_t depth) {
   frame.tried_begin = 0;
   frame.dominant_bin = -1;
   frame.checked = false;
+  frame.looked_long = false;
   frame.impure = true;
   frame.entered_at = counters_.nodes;
   frame.recheck_at = counters_.nodes + long_node_wait_;
@@ -127,6 +128,7 @@ void PlacementSearch::enter(std::int32_t depth) {
   frame.tried_begin = static_cast<std::int32_t>(tried_worth_.size());
   frame.dominant_bin = -1;
   frame.checked = false;
+  frame.looked_long = false;
   frame.impure = false;
   frame.entered_at = counters_.nodes;
   frame.recheck_at = counters_.nodes + long_node_wait_;
@@ -169,7 +171,8 @@ bool PlacementSearch::long_node_fails(const PackingState& state, std::int32_t de
   frame.recheck_at = counters_.nodes + std::max(long_node_wait_, subtree);
   SearchNode node(items_, depth, rooms_, state.item_size[at(depth)], usable_,
                   counters_.nodes - nodes_before_);
-  node.mark_long(subtree);
+  node.mark_long(subtree, !frame.looked_long);
+  frame.looked_long = true;
   return refuters_.refute(LONG_NODE, node, counters_) != nullptr;
 }
 

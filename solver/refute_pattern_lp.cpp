@@ -11,8 +11,9 @@
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
 //     nodes with few items left that the cheaper refuters leave open.
-// Weights that are not the LP's own proof are checked one level down, over every bin the node's
-// first item could take: a node closes there when each of its children would.
+// The last proof's weights are checked one level down, over every bin the node's first item could
+// take: a node closes there when each of its children would. (The weights of an LP that has just
+// failed at a long node closed nothing that way on the published sets.)
 #include <algorithm>
 #include <cassert>
 #include <functional>
@@ -120,8 +121,6 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
-  // An LP too large to run leaves lp_.weights() as the last one did; any weights prove only
-  // what they prove, so they may still be tried.
   bool lp_refutes(std::int32_t depth) {
     if (rooms_.empty()) return true;
     if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
@@ -140,11 +139,10 @@ class PatternLpRefuter final : public NodeRefuter {
     if (node.items_left() == 0) return false;
     if (!group_node(node)) return true;
     if (last_proof_proves(node)) return true;
-    // Where the LP's bound is met, its weights may still prove that no bin takes the first item.
-    if (!lp_refutes(node.depth()) &&
-        !(lp_.weights().size() == sizes_.size() && weights_prove(node, lp_.weights()))) {
-      return false;
-    }
+    // The node's LP gave its answer at the first look and would give it again; only the last
+    // proof may have changed since.
+    if (!node.first_long_look()) return false;
+    if (!lp_refutes(node.depth())) return false;
     // Keep the proof's weights, by size, for the nodes that come next.
     last_proof_.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {

@@ -21,6 +21,8 @@ struct SearchFrame {
   std::uint64_t recheck_at = 0;
   // The refuters have looked at this node. Resumed frames are looked at when first backed into.
   bool checked = false;
+  // The refuters of long nodes have looked at this node once already.
+  bool looked_long = false;
   // A rule that depends on the path (the equal-size rule) cut below this node, so its failure is
   // not a fact about its rooms alone and must not be remembered.
   bool impure = false;

@@ -51,9 +51,12 @@ class SearchNode {
   bool long_node() const { return long_node_; }
   // Nodes the subtree of a long node has taken so far.
   std::uint64_t subtree_effort() const { return subtree_effort_; }
-  void mark_long(std::uint64_t subtree_effort) {
+  // Whether this is the first look at this long node: a later one sees the same items and rooms.
+  bool first_long_look() const { return first_long_look_; }
+  void mark_long(std::uint64_t subtree_effort, bool first_look) {
     long_node_ = true;
     subtree_effort_ = subtree_effort;
+    first_long_look_ = first_look;
   }
   std::int32_t items_left() const { return items_left_; }
   std::int64_t item_total() const { return total_; }
@@ -94,6 +97,7 @@ class SearchNode {
   std::uint64_t effort_ = 0;
   bool whole_prefix_ = false;
   bool long_node_ = false;
+  bool first_long_look_ = false;
   std::uint64_t subtree_effort_ = 0;
   bool built_ = false;
   NodeRooms usable_rooms_;
