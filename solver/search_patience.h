@@ -16,7 +16,8 @@ struct SearchPatience {
   std::uint64_t lp_wait_per_item = 8;
   std::uint64_t lp_wait_most = 256;
   // Nodes a subtree takes before its root is looked at again by the costly refuters (the LP of
-  // the node); the wait doubles after each look.
+  // the node at the first look, the last proof's weights and the exact test at each); the wait
+  // doubles after each look.
   std::uint64_t long_node_wait = 64;
   // Work the exact completion test may spend at a node before it gives up. At a long node it
   // gets more, in step with what the node's subtree has taken.
