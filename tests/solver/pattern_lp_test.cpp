@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "instance_families.h"
@@ -157,6 +158,19 @@ Instance triples_or_not(Random& random) {
   return in;
 }
 
+// An instance as the LP takes it: its sizes and its capacities in classes, largest first.
+std::pair<std::vector<SizeDemand>, std::vector<RoomSupply>> grouped(const Instance& in) {
+  std::map<std::int64_t, std::int32_t, std::greater<>> demand;
+  std::map<std::int64_t, std::int32_t, std::greater<>> supply;
+  for (const std::int32_t s : in.size) ++demand[s];
+  for (const std::int32_t c : in.capacity) ++supply[c];
+  std::vector<SizeDemand> sizes;
+  std::vector<RoomSupply> rooms;
+  for (const auto& [size, count] : demand) sizes.push_back({size, count});
+  for (const auto& [room, count] : supply) rooms.push_back({room, count});
+  return {sizes, rooms};
+}
+
 // Both kinds of proof: the LP's own, and the weights of the last proof tried on the next
 // instance, as the search tries them on the next long node.
 TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
@@ -168,14 +182,7 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   std::map<std::int64_t, std::int64_t> last_proof;  // size -> weight
   for (int round = 0; round < 600; ++round) {
     const Instance in = triples_or_not(random);
-    std::map<std::int64_t, std::int32_t, std::greater<>> demand;
-    std::map<std::int64_t, std::int32_t, std::greater<>> supply;
-    for (const std::int32_t s : in.size) ++demand[s];
-    for (const std::int32_t c : in.capacity) ++supply[c];
-    std::vector<SizeDemand> sizes;
-    std::vector<RoomSupply> rooms;
-    for (const auto& [size, count] : demand) sizes.push_back({size, count});
-    for (const auto& [room, count] : supply) rooms.push_back({room, count});
+    const auto [sizes, rooms] = grouped(in);
 
     const bool fits = oracle::literal_assignment(in).find("-1") == std::string::npos;
     infeasible += !fits;
@@ -212,14 +219,7 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
   int one_level_only = 0;
   for (int round = 0; round < 600; ++round) {
     const Instance in = triples_or_not(random);
-    std::map<std::int64_t, std::int32_t, std::greater<>> demand;
-    std::map<std::int64_t, std::int32_t, std::greater<>> supply;
-    for (const std::int32_t s : in.size) ++demand[s];
-    for (const std::int32_t c : in.capacity) ++supply[c];
-    std::vector<SizeDemand> sizes;
-    std::vector<RoomSupply> rooms;
-    for (const auto& [size, count] : demand) sizes.push_back({size, count});
-    for (const auto& [room, count] : supply) rooms.push_back({room, count});
+    const auto [sizes, rooms] = grouped(in);
     std::vector<std::int64_t> weights;
     if (round % 2 == 0 && !lp.refutes(sizes, rooms, 10000)) {
       weights = lp.weights();
