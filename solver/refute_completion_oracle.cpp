@@ -44,19 +44,13 @@ class CompletionOracleRefuter final : public NodeRefuter {
     }
     const NodeRooms& rooms = node.usable();
     if (!rooms.complete) return false;
-    std::array<std::int32_t, CompletionOracle::MAX_ROOMS> open{};
-    std::int32_t open_count = 0;
-    for (std::int32_t r = 0; r < rooms.count; ++r) {
-      if (rooms.room[r] == 0) continue;
-      if (open_count == CompletionOracle::MAX_ROOMS) return false;
-      open[static_cast<std::size_t>(open_count++)] = rooms.room[r];
-    }
+    if (rooms.count > CompletionOracle::MAX_ROOMS) return false;
     const std::int64_t limit =
         long_nodes_
             ? std::max<std::int64_t>(
                   steps_, LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()))
             : steps_;
-    return oracle_.decide(sizes, rest, open.data(), open_count, limit) ==
+    return oracle_.decide(sizes, rest, rooms.room, rooms.count, limit) ==
            CompletionOracle::Verdict::does_not_fit;
   }
 

@@ -77,9 +77,8 @@ class DualFeasible final : public NodeRefuter {
       // that many bins the rounding at nodes costs more than it closes.
       const std::int32_t counted = usable.cut ? node.rooms().bin_count : usable.count;
       if (counted > NODE_ROOMS_MAX) return false;
-      for (std::int32_t r = 0; r < usable.count; ++r) {
-        if (usable.room[r] > 0) rooms_[static_cast<std::size_t>(room_count++)] = usable.room[r];
-      }
+      room_count = usable.count;
+      std::copy_n(usable.room, room_count, rooms_.begin());
     } else {
       const RoomView& view = node.rooms();
       if (!probe && view.bin_count > NODE_ROOMS_MAX) return false;

@@ -32,7 +32,7 @@ class SingleItemRooms final : public NodeRefuter {
     std::int32_t singles = 0;
     std::int64_t single_total = 0;
     for (std::int32_t r = 0; r < rooms.count; ++r) {
-      if (rooms.room[r] > 0 && rooms.room[r] < 2 * smallest) {
+      if (rooms.room[r] < 2 * smallest) {
         single_[static_cast<std::size_t>(singles++)] = rooms.room[r];
         single_total += rooms.room[r];
       }
