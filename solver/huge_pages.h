@@ -91,4 +91,21 @@ class HugePageAllocator {
 template <class T>
 using HugePageVector = std::vector<T, HugePageAllocator<T>>;
 
+// Tables past this size are given whole huge pages when they grow: a fresh small page costs
+// about as much to fault in as a huge one does per 32 of them.
+inline constexpr std::size_t HUGE_TABLE_FROM = std::size_t{128} << 10;
+
+// Grows `values` to at least `count` entries, leaving the new ones unwritten; never shrinks it,
+// so a table rebuilt at many sizes is faulted in once. Past HUGE_TABLE_FROM its block spans
+// whole huge pages.
+template <class T>
+void grow_table(HugePageVector<T>& values, std::size_t count) {
+  if (values.size() >= count) return;
+  if (count > values.capacity() && count * sizeof(T) >= HUGE_TABLE_FROM &&
+      count <= values.max_size() - HUGE_PAGE / sizeof(T)) {
+    values.reserve(((count * sizeof(T) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) / sizeof(T));
+  }
+  values.resize(count);
+}
+
 }  // namespace binpack

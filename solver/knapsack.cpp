@@ -120,7 +120,7 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   class_count_ = classes.size();
   entries_ = static_cast<std::size_t>(entries);
   built_ = true;
-  layers_.resize((pieces_.size() + 1) * entries_);  // every layer but the first is written whole
+  grow_table(layers_, (pieces_.size() + 1) * entries_);  // every layer but the first is written
   std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/huge_pages.h"
+
 namespace binpack {
 
 // Products of a weight and a size or count, compared exactly.
@@ -85,7 +87,7 @@ class KnapsackTable {
   // layer; layer 0 has none, the last all. A selection is read back from where layers differ.
   // Doubles hold these sums exactly (weights below 2^31, rooms of at most 2^18 units, so sums
   // below 2^49) and take vector instructions on every x86-64.
-  std::vector<double> layers_;
+  HugePageVector<double> layers_;
   std::size_t class_count_ = 0;
 };
 

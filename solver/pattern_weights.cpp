@@ -71,7 +71,11 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   }
   lowest_row_ = std::max(from_depth, count + 1 - static_cast<std::int32_t>(rows));
   rows = static_cast<std::size_t>(count + 1 - lowest_row_);
-  table_.assign(rows * row_length_, 0);
+  grow_table(table_, rows * row_length_);  // every row but the deepest is written below
+  if (rows > 0) {
+    std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>((rows - 1) * row_length_), row_length_,
+                0);
+  }
   for (std::int32_t d = count - 1; d >= lowest_row_; --d) {
     const std::size_t at = static_cast<std::size_t>(d - lowest_row_) * row_length_;
     const std::int64_t* below = &table_[at + row_length_];

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/huge_pages.h"
 #include "solver/pattern_lp.h"
 
 namespace binpack {
@@ -63,11 +64,11 @@ class PatternWeights {
   std::vector<std::int64_t> position_weight_;  // [p]: weight of the size at position p
   std::int64_t unit_ = 1;                      // divides every size
   std::int32_t lowest_row_ = 0;                // rows exist for depths lowest_row_..count
-  std::size_t row_length_ = 0;        // entries per row: the largest room in units, plus one
-  std::vector<std::int64_t> table_;   // row of depth d at (d - lowest_row_) * row_length_
-  std::vector<Ratio> ratio_;          // the classes by weight per size, for the fractional bound
-  std::vector<std::size_t> order_;    // scratch: the classes given to set(), by size
-  std::vector<std::int32_t> demand_;  // scratch: per class, its items in the prefix
+  std::size_t row_length_ = 0;          // entries per row: the largest room in units, plus one
+  HugePageVector<std::int64_t> table_;  // row of depth d at (d - lowest_row_) * row_length_
+  std::vector<Ratio> ratio_;            // the classes by weight per size, for the fractional bound
+  std::vector<std::size_t> order_;      // scratch: the classes given to set(), by size
+  std::vector<std::int32_t> demand_;    // scratch: per class, its items in the prefix
 };
 
 }  // namespace binpack
