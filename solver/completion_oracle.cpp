@@ -40,7 +40,7 @@ std::size_t slot_of(Mask items, std::int32_t rooms) {
 bool CompletionOracle::known_to_fail(Mask items, std::int32_t rooms) const {
   const std::size_t home = slot_of(items, rooms);
   for (std::size_t k = 0; k < FAILED_PROBES; ++k) {
-    const Failed& f = failed_[(home + k) & (FAILED_SLOTS - 1)];
+    const Failed& f = failed_[(home + k) & (failed_.size() - 1)];
     if (f.epoch == epoch_ && f.items == items && f.rooms == rooms) return true;
   }
   return false;
@@ -48,9 +48,9 @@ bool CompletionOracle::known_to_fail(Mask items, std::int32_t rooms) const {
 
 void CompletionOracle::note_failure(Mask items, std::int32_t rooms) {
   const std::size_t home = slot_of(items, rooms);
-  std::size_t at = home & (FAILED_SLOTS - 1);
+  std::size_t at = home & (failed_.size() - 1);
   for (std::size_t k = 0; k < FAILED_PROBES; ++k) {
-    const std::size_t slot = (home + k) & (FAILED_SLOTS - 1);
+    const std::size_t slot = (home + k) & (failed_.size() - 1);
     if (failed_[slot].epoch != epoch_) {
       at = slot;
       break;
@@ -67,7 +67,9 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
   item_count_ = item_count;
   steps_left_ = limit;
   out_of_steps_ = false;
-  if (failed_.empty()) failed_.resize(FAILED_SLOTS);
+  const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(
+      std::clamp<std::int64_t>(limit, FAILED_SLOTS_MIN, FAILED_SLOTS_MAX)));
+  if (failed_.size() < slots) failed_.resize(slots);  // the old entries are stale now anyway
   if (++epoch_ == 0) {  // after 2^32 questions old entries could come back to life
     std::fill(failed_.begin(), failed_.end(), Failed{});
     epoch_ = 1;

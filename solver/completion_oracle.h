@@ -48,11 +48,14 @@ class CompletionOracle {
     std::int32_t rooms = 0;
     std::uint32_t epoch = 0;  // the entry holds a question of this decide() only when equal
   };
-  static constexpr std::size_t FAILED_SLOTS = 1 << 12;
+  // The cache follows the step limit, up to this many slots: a short question can note only a
+  // few failures, and a small run then faults in a page or two of it rather than 128 KiB.
+  static constexpr std::size_t FAILED_SLOTS_MIN = 64;
+  static constexpr std::size_t FAILED_SLOTS_MAX = 1 << 12;
   static constexpr std::size_t FAILED_PROBES = 4;
   bool known_to_fail(Mask items, std::int32_t rooms) const;
   void note_failure(Mask items, std::int32_t rooms);
-  std::vector<Failed> failed_;
+  std::vector<Failed> failed_;  // a power of two of slots
   std::uint32_t epoch_ = 0;
   std::vector<std::uint64_t> bits_;   // scratch: reachable totals as bits, when they are small
   std::vector<std::int64_t> totals_;  // scratch: reachable totals below the window, ascending
