@@ -20,6 +20,9 @@ constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
 constexpr std::size_t TABLE_SIZES_MIN = 4;
 // Reduced costs above this count as zero.
 constexpr double TOLERANCE = 1e-9;
+// How far below 1 the t of a basic solution must be before the items count as fitting the
+// relaxation: rounding in the basis must not end an LP that a proof was about to end.
+constexpr double FITS_MARGIN = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up.
 constexpr std::int64_t REFACTOR_EVERY = 100;
 // Pivots between pricing rounds when the columns at hand still improve.
@@ -375,8 +378,8 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
 }
 
 bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
-                        std::int64_t pivot_allowance) {
-  const bool proved = solve(sizes, rooms, pivot_allowance);
+                        std::int64_t pivot_allowance, Goal goal) {
+  const bool proved = solve(sizes, rooms, pivot_allowance, goal);
   keep_patterns();
   return proved;
 }
@@ -434,7 +437,7 @@ void PatternLp::add_kept_patterns() {
 }
 
 bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
-                      std::int64_t pivot_allowance) {
+                      std::int64_t pivot_allowance, Goal goal) {
   sizes_ = &sizes;
   rooms_ = &rooms;
   const std::size_t m = sizes.size();
@@ -471,6 +474,8 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, when
     // none of those improves, and every few pivots anyway, since the duals come closer to a proof
     // as they improve.
+    // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
+    if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
     const bool bland = degenerate >= DEGENERATE_RUN;
     Candidate entering = best_column(0, dual, bland);
     if (entering.column == cost_.size() || step % PRICE_EVERY == 0) {

@@ -32,11 +32,17 @@ struct RoomSupply {
 
 class PatternLp {
  public:
+  // How far an LP that proves nothing goes: to its optimum, whose weights suit a search below
+  // best, or only until a solution with t <= 1 is at hand. The relaxation then packs the items
+  // fractionally, and no weights can prove that they do not fit, since each pattern holds at
+  // most what its room is worth under them.
+  enum class Goal { optimum, proof_only };
+
   // Pre: sizes and rooms as their comments say. True: proved, by a checked certificate, that
   // the items do not fit the rooms. False: no proof within `pivot_allowance` simplex pivots,
   // or the LP relaxation has a solution.
   bool refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
-               std::int64_t pivot_allowance);
+               std::int64_t pivot_allowance, Goal goal);
 
   // Whether `weights` (one per size, from 0 to 2^30) prove on their own that the items do not fit
   // the rooms: the check of one pricing round, without the LP. Weights that proved a node often
@@ -63,7 +69,7 @@ class PatternLp {
 
  private:
   bool solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
-             std::int64_t pivot_allowance);
+             std::int64_t pivot_allowance, Goal goal);
   void keep_patterns();
   void add_kept_patterns();
   bool certified(const std::vector<double>& dual);

@@ -121,11 +121,11 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
-  bool lp_refutes(std::int32_t depth) {
+  bool lp_refutes(std::int32_t depth, PatternLp::Goal goal) {
     if (rooms_.empty()) return true;
     if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
-    if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows)) return true;
+    if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal)) return true;
     weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
                  table_bytes_);
     return false;
@@ -142,7 +142,9 @@ class PatternLpRefuter final : public NodeRefuter {
     // The node's LP gave its answer at the first look and would give it again; only the last
     // proof may have changed since.
     if (!node.first_long_look()) return false;
-    if (!lp_refutes(node.depth())) return false;
+    // To the optimum: its weights suit the subtree (stopping once the items fit the relaxation,
+    // as the prefix's LP does, made Falkenauer u1000_02 `short` 1.7 times slower).
+    if (!lp_refutes(node.depth(), PatternLp::Goal::optimum)) return false;
     // Keep the proof's weights, by size, for the nodes that come next.
     last_proof_.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -197,7 +199,9 @@ class PatternLpRefuter final : public NodeRefuter {
       if (room.room < sizes_.back().size) break;
       rooms_.push_back(room);
     }
-    return lp_refutes(0);
+    // Only until the items fit the relaxation, if they do: over the published sets and the
+    // triplets that took 13% less CPU, and the weights at hand serve the search as well.
+    return lp_refutes(0, PatternLp::Goal::proof_only);
   }
 
   PatternWeights& weights_;

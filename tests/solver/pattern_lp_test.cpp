@@ -195,7 +195,7 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
       ++reused;
       ASSERT_FALSE(fits) << "reused weights on " << oracle::to_text(in);
     }
-    if (lp.refutes(sizes, rooms, 10000)) {
+    if (lp.refutes(sizes, rooms, 10000, PatternLp::Goal::optimum)) {
       ++proofs;
       ASSERT_FALSE(fits) << oracle::to_text(in);
       last_proof.clear();
@@ -206,6 +206,26 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   // from the weights of the one before.
   EXPECT_GT(proofs, infeasible / 2) << proofs << " proofs of " << infeasible;
   EXPECT_GT(reused, 0);
+}
+
+// An LP asked only for a proof stops once the items fit its relaxation. It must prove exactly
+// what the LP run to its optimum proves, and the stop must happen, or this tests nothing. The
+// triples sit at t near 1 on either side, where stopping early would show first.
+TEST(PatternLp, StoppingOnceTheItemsFitLosesNoProof) {
+  Random random(0x57095);
+  PatternLp to_optimum;
+  PatternLp proof_only;
+  int proofs = 0;
+  for (int round = 0; round < 600; ++round) {
+    const Instance in = triples_or_not(random);
+    const auto [sizes, rooms] = grouped(in);
+    const bool proved = to_optimum.refutes(sizes, rooms, 10000, PatternLp::Goal::optimum);
+    ASSERT_EQ(proof_only.refutes(sizes, rooms, 10000, PatternLp::Goal::proof_only), proved)
+        << oracle::to_text(in);
+    proofs += proved;
+  }
+  EXPECT_GT(proofs, 0);
+  EXPECT_LT(proof_only.pivots(), to_optimum.pivots());
 }
 
 // The proof one level down is exactly the conjunction of the proofs of the children: one per
@@ -221,7 +241,7 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
     const Instance in = triples_or_not(random);
     const auto [sizes, rooms] = grouped(in);
     std::vector<std::int64_t> weights;
-    if (round % 2 == 0 && !lp.refutes(sizes, rooms, 10000)) {
+    if (round % 2 == 0 && !lp.refutes(sizes, rooms, 10000, PatternLp::Goal::optimum)) {
       weights = lp.weights();
     } else {
       for (std::size_t i = 0; i < sizes.size(); ++i) weights.push_back(uniform(random, 0, 40));
