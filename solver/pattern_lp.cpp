@@ -469,13 +469,13 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
       objective += cost_[basic_[r]] * value_[r];
       for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
     }
+    // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
+    if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
     // Entering column: the most negative reduced cost, or the first one during a degenerate run
     // (Bland's rule, which cannot cycle). The columns at hand, structural ones and patterns kept
     // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, when
     // none of those improves, and every few pivots anyway, since the duals come closer to a proof
     // as they improve.
-    // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
-    if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
     const bool bland = degenerate >= DEGENERATE_RUN;
     Candidate entering = best_column(0, dual, bland);
     if (entering.column == cost_.size() || step % PRICE_EVERY == 0) {
