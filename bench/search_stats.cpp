@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   line("dominance_cuts", counters.dominance_cuts);
   line("symmetry_skips", counters.symmetry_skips);
   line("long_node_checks", counters.long_node_checks);
+  line("fitting_tries", counters.fitting_tries);
+  line("fitting_placed", counters.fitting_placed);
+  line("fitting_refuted", counters.fitting_refuted);
+  line("fitting_nodes", counters.fitting_nodes);
   for (std::size_t r = 0; r < binpack::REFUTER_COUNT; ++r) {
     const auto refuter = static_cast<binpack::Refuter>(r);
     std::printf("refuted_by_%.*s\t%llu\n", static_cast<int>(binpack::refuter_name(refuter).size()),

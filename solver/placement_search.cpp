@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <numeric>
 
 namespace binpack {
@@ -199,8 +200,25 @@ std::int32_t PlacementSearch::next_bin(const PackingState& state, std::int32_t d
 }
 
 bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
-  assert(count >= 1 && count <= state.item_count);
-  assert(rooms_consistent(state, count - 1));
+  return search(state, count, count - 1, std::numeric_limits<std::uint64_t>::max()) ==
+         Completion::placed;
+}
+
+PlacementSearch::Completion PlacementSearch::place_longer(PackingState& state, std::int32_t placed,
+                                                          std::int32_t count,
+                                                          std::uint64_t node_limit) {
+  assert(placed < count);
+  const Completion result = search(state, count, placed, node_limit);
+  // Failures learnt here hold for this prefix, not for a shorter one.
+  if (result != Completion::placed && usable_.per_bin()) memo_.clear();
+  return result;
+}
+
+// The search over positions 0..count-1, resumed from the known placement of 0..start-1.
+PlacementSearch::Completion PlacementSearch::search(PackingState& state, std::int32_t count,
+                                                    std::int32_t start, std::uint64_t node_limit) {
+  assert(count >= 1 && count <= state.item_count && start < count);
+  assert(rooms_consistent(state, start));
   ++counters_.exact_searches;
   greedy_ = GreedyRun{};  // the search may move any item and give any room back
   nodes_before_ = counters_.nodes;
@@ -212,17 +230,24 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
   // sizes), so a long placed prefix followed by many drops stays linear.
   if (count <= ItemFacts::SORTED_MAX) items_.fill(0);
   SearchNode whole(items_, rooms_);
-  if (refuters_.refute(PREFIX_PROBE, whole, counters_) != nullptr) return false;
+  if (refuters_.refute(PREFIX_PROBE, whole, counters_) != nullptr) return Completion::infeasible;
 
   // Resume the exhaustive search where it stands on the known placement: everything before it in
   // search order has already failed for the shorter prefix, hence for this one. The frames below
   // the last one are set up only when the search first backs into them (see resume()).
-  std::int32_t resumed_from = count - 1;
+  std::int32_t resumed_from = start;
   tried_worth_.clear();
-  std::int32_t depth = count - 1;
+  std::int32_t depth = start;
   enter(depth);
   std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
   for (;;) {
+    if (counters_.nodes - nodes_before_ >= node_limit) {
+      // Out of nodes: take back the path below the known placement and put that back.
+      for (std::int32_t p = resumed_from; p < depth; ++p) unplace(state, p);
+      for (std::int32_t p = resumed_from; p < start; ++p) place(state, p, frames_[at(p)].saved_bin);
+      assert(rooms_consistent(state, start));
+      return Completion::unknown;
+    }
     SearchFrame& frame = frames_[at(depth)];
     bool failed = !frame.checked
                       ? node_fails(state, depth)
@@ -254,9 +279,9 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
     tried_worth_.resize(at(frame.tried_begin));
     if (depth == 0) {
       // No placement of the prefix exists: put the known placement back.
-      for (std::int32_t p = 0; p < count - 1; ++p) place(state, p, frames_[at(p)].saved_bin);
-      assert(rooms_consistent(state, count - 1));
-      return false;
+      for (std::int32_t p = 0; p < start; ++p) place(state, p, frames_[at(p)].saved_bin);
+      assert(rooms_consistent(state, start));
+      return Completion::infeasible;
     }
     const bool impure = frame.impure;
     --depth;
@@ -271,7 +296,7 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
     tried_worth_.push_back(items_.worth(depth, rooms_.room(last_bin)));
   }
   assert(rooms_consistent(state, count));
-  return true;
+  return Completion::placed;
 }
 
 }  // namespace binpack

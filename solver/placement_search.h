@@ -77,6 +77,21 @@ class PlacementSearch {
   // the placement of positions 0..count-2 and the rooms are as before.
   bool place_prefix(PackingState& state, std::int32_t count);
 
+  // What a try at placing a longer prefix at once came to.
+  enum class Completion {
+    placed,      // positions 0..count-1 hold the lexicographically smallest placement of the prefix
+    infeasible,  // no placement of the prefix exists
+    unknown,     // the search ran out of nodes
+  };
+  // Pre: positions 0..placed-1 hold the lexicographically smallest placement of that prefix, and
+  // placed < count <= state.item_count.
+  // Post: placed as above; otherwise the placement of positions 0..placed-1 and the rooms are as
+  // before, and nothing learnt about the longer prefix is kept. Searches at most `node_limit`
+  // nodes. Where the longer prefix is tight, its bounds are far stronger than a shorter one's,
+  // whose subtrees hold slack that the later items would have filled.
+  Completion place_longer(PackingState& state, std::int32_t placed, std::int32_t count,
+                          std::uint64_t node_limit);
+
   // Forgets what depends on the items at `position` and later; called after they change.
   void items_changed_from(const PackingState& state, std::int32_t position);
 
@@ -85,6 +100,8 @@ class PlacementSearch {
   SearchCounters& counters() { return counters_; }
 
  private:
+  Completion search(PackingState& state, std::int32_t count, std::int32_t start,
+                    std::uint64_t node_limit);
   void place(PackingState& state, std::int32_t position, std::int32_t bin);
   void unplace(const PackingState& state, std::int32_t position);
   void enter(std::int32_t depth);

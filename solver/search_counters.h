@@ -38,6 +38,10 @@ struct SearchCounters {
   std::uint64_t dominance_cuts = 0;    // nodes closed because their dominant child failed
   std::uint64_t symmetry_skips = 0;    // bins skipped because a bin of equal worth had failed
   std::uint64_t long_node_checks = 0;  // nodes looked at again because their subtree took long
+  std::uint64_t fitting_tries = 0;     // tries at the longest prefix whose total fits the bins
+  std::uint64_t fitting_placed = 0;    // those that placed it
+  std::uint64_t fitting_refuted = 0;   // those that proved it infeasible
+  std::uint64_t fitting_nodes = 0;     // nodes all those tries entered (counted in `nodes` too)
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 
   std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }

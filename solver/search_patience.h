@@ -24,6 +24,12 @@ struct SearchPatience {
   std::int64_t oracle_steps = 256;
   // The most rows (distinct sizes and room classes) an LP may have: its basis is their square.
   std::size_t lp_rows_most = 400;
+  // Nodes the first try at the longest prefix whose total fits the bins may take: a few per
+  // active item, and at most a fixed amount, since a node of a search over very many bins costs
+  // far more. Each try that runs out of nodes doubles what the next may take.
+  std::uint64_t try_nodes_first = 256;
+  std::uint64_t try_nodes_per_item = 8;
+  std::uint64_t try_nodes_first_most = 1 << 14;
 };
 
 }  // namespace binpack

@@ -58,6 +58,57 @@ TEST(EagerDifferential, ProofsFire) {
   EXPECT_GT(total.long_node_checks, 0u);
 }
 
+// Tries at the longest prefix whose total fits the bins, given a single node at first: most run
+// out of nodes deep inside the placement they resumed and must put it back, and the budget
+// doubles its way up to the ones that settle their prefix.
+SearchPatience stingy_tries() {
+  SearchPatience patience;
+  patience.try_nodes_first = 1;
+  patience.try_nodes_per_item = 0;
+  return patience;
+}
+
+class StingyTriesDifferential : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(StingyTriesDifferential, MatchesLiteralSearch) {
+  const SearchPatience patience = stingy_tries();
+  Random random = GetParam().random();
+  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY / 3);
+  for (std::int32_t i = 0; i < instances; ++i) {
+    const Instance instance = GetParam().family->make(random);
+    ASSERT_EQ(solver_assignment(instance, nullptr, patience), oracle::literal_assignment(instance))
+        << "instance " << i << ": " << to_text(instance);
+  }
+}
+
+// Across the families, tries end each of the three ways: placed and proved infeasible with the
+// usual budget, and out of nodes with a stingy one.
+TEST(StingyTriesDifferential, TriesEndEveryWay) {
+  const auto total = [](const SearchPatience& patience) {
+    SearchCounters sum;
+    for (const FamilyChunk& chunk : family_chunks(1, false)) {
+      Random random = chunk.random();
+      for (std::int32_t i = 0; i < 40; ++i) {
+        SearchCounters counters;
+        solver_assignment(chunk.family->make(random), &counters, patience);
+        sum.fitting_tries += counters.fitting_tries;
+        sum.fitting_placed += counters.fitting_placed;
+        sum.fitting_refuted += counters.fitting_refuted;
+      }
+    }
+    return sum;
+  };
+  const SearchCounters usual = total(SearchPatience{});
+  EXPECT_GT(usual.fitting_placed, 0u);
+  EXPECT_GT(usual.fitting_refuted, 0u);
+  const SearchCounters stingy = total(stingy_tries());
+  EXPECT_GT(stingy.fitting_tries, stingy.fitting_placed + stingy.fitting_refuted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StingyTriesDifferential,
+                         ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+
 INSTANTIATE_TEST_SUITE_P(Families, EagerDifferential, ::testing::ValuesIn(family_chunks(1, false)),
                          [](const auto& info) { return info.param.name(); });
 

@@ -1,7 +1,9 @@
 // The placement search and the elimination loop, driven on the state itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -100,14 +102,22 @@ TEST(PackItems, FinalStateMatchesLiteralLoop) {
   }
 }
 
-// Drives PlacementSearch's place_first_fit and place_prefix the way the elimination loop does, over
-// the positions of the literally ordered `instance`, and holds every step to its contract:
+// A try at a longer prefix where first fit stops: `extra` positions past the known placement (at
+// most all the active ones), within `node_limit` nodes. No try when node_limit is 0.
+struct LongerTry {
+  std::int32_t extra = 0;
+  std::uint64_t node_limit = 0;
+};
+
+// Drives PlacementSearch's place_first_fit, place_longer and place_prefix the way the elimination
+// loop does, over the positions of the literally ordered `instance`, and holds every step to its
+// contract:
 // - first fit takes the lowest bin with room, or changes nothing when no bin has room;
 // - afterwards the prefix holds the lexicographically smallest placement, the one the literal
 //   search finds for the same prefix;
-// - an infeasible prefix leaves the earlier placement and the rooms exactly as they were, and the
-//   search goes on from there after the item is dropped.
-void check_prefix_contracts(const Instance& instance) {
+// - an infeasible prefix, or a longer try that proves nothing, leaves the earlier placement and the
+//   rooms exactly as they were, and the search goes on from there.
+void check_prefix_contracts(const Instance& instance, LongerTry longer = LongerTry{}) {
   PackingState state = oracle::state_of(instance);
   oracle::literal_order_by_size(state);
   PlacementSearch search;
@@ -145,6 +155,32 @@ void check_prefix_contracts(const Instance& instance) {
     } else {
       ASSERT_EQ(Numbers(state.item_bin.begin(), state.item_bin.begin() + placed), bins_before);
       ASSERT_EQ(live_rooms(), room_before);
+      const std::int32_t target = std::min(state.item_count, placed + longer.extra);
+      if (longer.node_limit > 0 && target > placed + 1) {
+        PackingState want_longer = state;
+        want_longer.item_count = target;
+        want_longer.bin_room = capacity;
+        const bool longer_feasible = oracle::literal_place_from(want_longer, 0);
+        using Completion = PlacementSearch::Completion;
+        const Completion result = search.place_longer(state, placed, target, longer.node_limit);
+        if (result == Completion::placed) {
+          ASSERT_TRUE(longer_feasible);
+          ASSERT_EQ(Numbers(state.item_bin.begin(), state.item_bin.begin() + target),
+                    Numbers(want_longer.item_bin.begin(), want_longer.item_bin.begin() + target));
+          placed = target;
+          Numbers room = capacity;
+          for (std::size_t p = 0; p < static_cast<std::size_t>(placed); ++p) {
+            room[static_cast<std::size_t>(state.item_bin[p])] -= state.item_size[p];
+          }
+          ASSERT_EQ(live_rooms(), room);
+          continue;
+        }
+        if (result == Completion::infeasible) {
+          ASSERT_FALSE(longer_feasible);
+        }
+        ASSERT_EQ(Numbers(state.item_bin.begin(), state.item_bin.begin() + placed), bins_before);
+        ASSERT_EQ(live_rooms(), room_before);
+      }
       ok = search.place_prefix(state, placed + 1);
     }
     ASSERT_EQ(ok, feasible);
@@ -200,6 +236,24 @@ TEST(PlacePrefix, SmallestPlacementOnHandMadeStates) {
     SCOPED_TRACE(oracle::to_text(instance));
     check_prefix_contracts(instance);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Tries at longer prefixes, some given so few nodes that they run out deep inside the placement
+// they resumed, so that putting it back is tested as much as what they find.
+TEST(PlaceLonger, SmallestPlacementOrNothingChanged) {
+  const LongerTry tries[] = {{2, 1}, {3, 5}, {4, 40}, {1 << 20, 3}, {1 << 20, 1 << 20}};
+  testing::Random random(0x5e77a1c3u);
+  std::size_t i = 0;
+  for (const testing::Family& family : testing::instance_families()) {
+    for (int k = 0; k < 100; ++k, ++i) {
+      const Instance instance = family.make(random);
+      const LongerTry longer = tries[i % std::size(tries)];
+      SCOPED_TRACE(family.name + ", extra " + std::to_string(longer.extra) + ", limit " +
+                   std::to_string(longer.node_limit) + ": " + oracle::to_text(instance));
+      check_prefix_contracts(instance, longer);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
