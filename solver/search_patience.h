@@ -28,7 +28,7 @@ struct SearchPatience {
   // active item, and at most a fixed amount, since a node of a search over very many bins costs
   // far more. Each try that runs out of nodes doubles what the next may take.
   std::uint64_t try_nodes_first = 256;
-  std::uint64_t try_nodes_per_item = 8;
+  std::uint64_t try_nodes_per_item = 32;
   std::uint64_t try_nodes_first_most = 1 << 14;
 };
 
