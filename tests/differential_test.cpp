@@ -11,49 +11,59 @@ namespace {
 
 constexpr std::int32_t INSTANCES_PER_FAMILY = 3000;
 
+// Solves the chunk's share of `per_family` instances with `patience` and stops at the first one
+// whose assignment differs from the literal reference's.
+void expect_literal_answers(const FamilyChunk& chunk, std::int32_t per_family,
+                            const SearchPatience& patience) {
+  Random random = chunk.random();
+  const std::int32_t instances = instances_in(chunk, per_family);
+  for (std::int32_t i = 0; i < instances; ++i) {
+    const Instance instance = chunk.family->make(random);
+    ASSERT_EQ(solver_assignment(instance, nullptr, patience), oracle::literal_assignment(instance))
+        << "instance " << i << ": " << to_text(instance);
+  }
+}
+
+// What the search did over the first 40 instances of every family, summed.
+SearchCounters counters_over_families(const SearchPatience& patience) {
+  SearchCounters total;
+  for (const FamilyChunk& chunk : family_chunks(1, false)) {
+    Random random = chunk.random();
+    for (std::int32_t i = 0; i < 40; ++i) {
+      SearchCounters counters;
+      solver_assignment(chunk.family->make(random), &counters, patience);
+      total.long_node_checks += counters.long_node_checks;
+      total.fitting_tries += counters.fitting_tries;
+      total.fitting_placed += counters.fitting_placed;
+      total.fitting_refuted += counters.fitting_refuted;
+      for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
+    }
+  }
+  return total;
+}
+
 class Differential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(Differential, MatchesLiteralSearch) {
-  Random random = GetParam().random();
-  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY);
-  for (std::int32_t i = 0; i < instances; ++i) {
-    const Instance instance = GetParam().family->make(random);
-    ASSERT_EQ(solver_assignment(instance), oracle::literal_assignment(instance))
-        << "instance " << i << ": " << to_text(instance);
-  }
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY, SearchPatience{});
 }
 
 // The same with no waits before the costly proofs: the LP of every prefix runs at the first node
 // of its search, and every node the search backs into is looked at again by the LP of its own
 // rooms. On instances this small the search would otherwise settle everything before those
 // proofs start. A third of the instances of each family, since the LP now runs on most nodes.
+constexpr SearchPatience EAGER{0, 0, 1};
+
 class EagerDifferential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(EagerDifferential, MatchesLiteralSearch) {
-  constexpr SearchPatience EAGER{0, 0, 1};
-  Random random = GetParam().random();
-  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY / 3);
-  for (std::int32_t i = 0; i < instances; ++i) {
-    const Instance instance = GetParam().family->make(random);
-    ASSERT_EQ(solver_assignment(instance, nullptr, EAGER), oracle::literal_assignment(instance))
-        << "instance " << i << ": " << to_text(instance);
-  }
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, EAGER);
 }
 
 // Across the families, the eager search must really have used what it is there to test. (The
 // reduced-cost refuter has a family of its own in the refuter test.)
 TEST(EagerDifferential, ProofsFire) {
-  constexpr SearchPatience EAGER{0, 0, 1};
-  SearchCounters total;
-  for (const FamilyChunk& chunk : family_chunks(1, false)) {
-    Random random = chunk.random();
-    for (std::int32_t i = 0; i < 40; ++i) {
-      SearchCounters counters;
-      solver_assignment(chunk.family->make(random), &counters, EAGER);
-      total.long_node_checks += counters.long_node_checks;
-      for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
-    }
-  }
+  const SearchCounters total = counters_over_families(EAGER);
   EXPECT_GT(total.refuted_by(Refuter::pattern_lp), 0u);
   EXPECT_GT(total.long_node_checks, 0u);
 }
@@ -71,37 +81,16 @@ SearchPatience stingy_tries() {
 class StingyTriesDifferential : public ::testing::TestWithParam<FamilyChunk> {};
 
 TEST_P(StingyTriesDifferential, MatchesLiteralSearch) {
-  const SearchPatience patience = stingy_tries();
-  Random random = GetParam().random();
-  const std::int32_t instances = instances_in(GetParam(), INSTANCES_PER_FAMILY / 3);
-  for (std::int32_t i = 0; i < instances; ++i) {
-    const Instance instance = GetParam().family->make(random);
-    ASSERT_EQ(solver_assignment(instance, nullptr, patience), oracle::literal_assignment(instance))
-        << "instance " << i << ": " << to_text(instance);
-  }
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, stingy_tries());
 }
 
 // Across the families, tries end each of the three ways: placed and proved infeasible with the
 // usual budget, and out of nodes with a stingy one.
 TEST(StingyTriesDifferential, TriesEndEveryWay) {
-  const auto total = [](const SearchPatience& patience) {
-    SearchCounters sum;
-    for (const FamilyChunk& chunk : family_chunks(1, false)) {
-      Random random = chunk.random();
-      for (std::int32_t i = 0; i < 40; ++i) {
-        SearchCounters counters;
-        solver_assignment(chunk.family->make(random), &counters, patience);
-        sum.fitting_tries += counters.fitting_tries;
-        sum.fitting_placed += counters.fitting_placed;
-        sum.fitting_refuted += counters.fitting_refuted;
-      }
-    }
-    return sum;
-  };
-  const SearchCounters usual = total(SearchPatience{});
+  const SearchCounters usual = counters_over_families(SearchPatience{});
   EXPECT_GT(usual.fitting_placed, 0u);
   EXPECT_GT(usual.fitting_refuted, 0u);
-  const SearchCounters stingy = total(stingy_tries());
+  const SearchCounters stingy = counters_over_families(stingy_tries());
   EXPECT_GT(stingy.fitting_tries, stingy.fitting_placed + stingy.fitting_refuted);
 }
 
