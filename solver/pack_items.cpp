@@ -67,12 +67,15 @@ class TryBudget {
     const std::uint64_t rest = counters.nodes - spent_;
     return next_ > 0 && start_ + rest >= spent_ + next_ ? next_ : 0;
   }
-  void spent(std::uint64_t nodes, bool out_of_nodes) {
-    spent_ += nodes;
+  // A try costs its nodes, and its start as much as a node per 64 items of its prefix: the bounds
+  // on the whole prefix read every item, and where they settle a try at once, it has no nodes.
+  void spent(std::uint64_t nodes, std::int32_t prefix, bool out_of_nodes) {
+    spent_ += nodes + static_cast<std::uint64_t>(prefix) / ITEMS_PER_NODE;
     if (out_of_nodes) next_ *= 2;
   }
 
  private:
+  static constexpr std::uint64_t ITEMS_PER_NODE = 64;
   std::uint64_t next_;       // what the next try may take
   std::uint64_t start_;      // what the tries may take beyond the rest of the run
   std::uint64_t spent_ = 0;  // what they have taken
@@ -109,7 +112,7 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
         const std::uint64_t before = search.counters().nodes;
         const auto result = search.place_longer(state, placed, target, limit);
         const std::uint64_t nodes = search.counters().nodes - before;
-        budget.spent(nodes, result == PlacementSearch::Completion::unknown);
+        budget.spent(nodes, target, result == PlacementSearch::Completion::unknown);
         SearchCounters& counters = search.counters();
         ++counters.fitting_tries;
         counters.fitting_nodes += nodes;
