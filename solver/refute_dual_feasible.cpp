@@ -55,6 +55,25 @@ class DualFeasible final : public NodeRefuter {
   void start_run(const PackingState& state) override {
     rooms_.assign(static_cast<std::size_t>(state.bin_count), 0);
     room_sums_.assign(static_cast<std::size_t>(state.bin_count) + 1, 0);
+    // The probe's rooms are the capacities: sorted, summed and rounded once per run, so that a
+    // long run of drops, each probed, does not sort every bin again.
+    capacities_ = state.bin_room;
+    std::sort(capacities_.begin(), capacities_.end(), std::greater<>());
+    const std::size_t bins = capacities_.size();
+    capacity_sums_.assign(bins + 1, 0);
+    for (std::size_t b = 0; b < bins; ++b)
+      capacity_sums_[b + 1] = capacity_sums_[b] + capacities_[b];
+    // The rounded sums only where they cannot overflow; a probe that could use them then would
+    // not round anyway.
+    const std::int64_t largest = capacities_.front();
+    capacity_rounded_.clear();
+    if (static_cast<double>(bins) * (ROUNDING_KS + 1) * static_cast<double>(largest) > 4e18) return;
+    capacity_rounded_.assign(static_cast<std::size_t>(ROUNDING_KS) * (bins + 1), 0);
+    for (std::int64_t k = 1; k <= ROUNDING_KS; ++k) {
+      std::int64_t* row = rounded_row(k);
+      for (std::size_t b = 0; b < bins; ++b)
+        row[b + 1] = row[b] + rounded(capacities_[b], largest, k);
+    }
   }
 
   bool refutes(SearchNode& node) override {
@@ -64,14 +83,35 @@ class DualFeasible final : public NodeRefuter {
     const std::int32_t* sizes = node.sorted_sizes();
     if (sizes == nullptr) {
       if (!probe) return false;
-      // The whole prefix: sort a copy of its sizes.
-      sizes_.assign(node.sizes(), node.sizes() + item_count);
-      std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
-      sizes = sizes_.data();
+      // The whole prefix, in search order: sorted unless drops have moved items, else a sorted
+      // copy.
+      sizes = node.sizes();
+      if (!std::is_sorted(sizes, sizes + item_count, std::greater<>())) {
+        sizes_.assign(sizes, sizes + item_count);
+        std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
+        sizes = sizes_.data();
+      }
+    }
+    if (probe) {
+      // The rooms are the capacities that can take the smallest item, a prefix of the sorted ones.
+      const auto room_count =
+          static_cast<std::int32_t>(std::upper_bound(capacities_.begin(), capacities_.end(),
+                                                     node.smallest(), std::greater<>()) -
+                                    capacities_.begin());
+      if (room_count == 0) return true;
+      const SortedValues rooms{capacities_.data(), room_count, capacity_sums_.data()};
+      return weights_refute(sizes, item_count, rooms, true, [this, room_count](std::int64_t k) {
+        if (!capacity_rounded_.empty()) return rounded_row(k)[room_count];
+        std::int64_t weight = 0;
+        for (std::int32_t r = 0; r < room_count; ++r) {
+          weight += rounded(capacities_[static_cast<std::size_t>(r)], capacities_[0], k);
+        }
+        return weight;
+      });
     }
     // The rooms: cut to their worth where a node has them, else as they stand.
     std::int32_t room_count = 0;
-    const NodeRooms& usable = probe ? NodeRooms{} : node.usable();
+    const NodeRooms& usable = node.usable();
     if (usable.complete) {
       // Where rooms are kept per bin, every bin counts, not only those worth something: with
       // that many bins the rounding at nodes costs more than it closes.
@@ -81,7 +121,7 @@ class DualFeasible final : public NodeRefuter {
       std::copy_n(usable.room, room_count, rooms_.begin());
     } else {
       const RoomView& view = node.rooms();
-      if (!probe && view.bin_count > NODE_ROOMS_MAX) return false;
+      if (view.bin_count > NODE_ROOMS_MAX) return false;
       for (std::int32_t b = 0; b < view.bin_count; ++b) {
         if (view.room[b] >= node.smallest()) {
           rooms_[static_cast<std::size_t>(room_count++)] = view.room[b];
@@ -90,33 +130,49 @@ class DualFeasible final : public NodeRefuter {
     }
     if (room_count == 0) return true;
     std::sort(rooms_.begin(), rooms_.begin() + room_count, std::greater<>());
-    const std::int64_t capacity = rooms_[0];
-    if (sizes[0] > capacity) return true;
+    room_sums_[0] = 0;
+    for (std::int32_t r = 0; r < room_count; ++r) {
+      room_sums_[static_cast<std::size_t>(r) + 1] =
+          room_sums_[static_cast<std::size_t>(r)] + rooms_[static_cast<std::size_t>(r)];
+    }
+    const SortedValues rooms{rooms_.data(), room_count, room_sums_.data()};
+    return weights_refute(sizes, item_count, rooms, false, [this, room_count](std::int64_t k) {
+      const std::int64_t capacity = rooms_[0];
+      std::int64_t weight = 0;
+      for (std::int32_t r = 0; r < room_count; ++r) {
+        weight += rounded(rooms_[static_cast<std::size_t>(r)], capacity, k);
+      }
+      return weight;
+    });
+  }
 
+ private:
+  // Whether the functions prove that `sizes` (item_count of them, non-increasing) do not fit
+  // `rooms` (non-empty, non-increasing): every threshold when `all_thresholds`, else the first
+  // few; `room_rounded(k)` is the rooms' weight under the k-th rounding.
+  template <typename RoomRounded>
+  bool weights_refute(const std::int32_t* sizes, std::int32_t item_count, const SortedValues& rooms,
+                      bool all_thresholds, RoomRounded room_rounded) {
+    const std::int64_t capacity = rooms.value[0];
+    if (sizes[0] > capacity) return true;
     item_sums_.resize(static_cast<std::size_t>(item_count) + 1);
     item_sums_[0] = 0;
     for (std::int32_t i = 0; i < item_count; ++i) {
       item_sums_[static_cast<std::size_t>(i) + 1] =
           item_sums_[static_cast<std::size_t>(i)] + sizes[i];
     }
-    room_sums_[0] = 0;
-    for (std::int32_t r = 0; r < room_count; ++r) {
-      room_sums_[static_cast<std::size_t>(r) + 1] =
-          room_sums_[static_cast<std::size_t>(r)] + rooms_[static_cast<std::size_t>(r)];
-    }
     const SortedValues items{sizes, item_count, item_sums_.data()};
-    const SortedValues rooms{rooms_.data(), room_count, room_sums_.data()};
 
     // Thresholds: the distinct sizes up to C / 2, largest first.
     std::int32_t tried = 0;
     for (std::int32_t i = items.above(capacity / 2); i < item_count; ++i) {
       if (i > 0 && sizes[i] == sizes[i - 1]) continue;
-      if (!probe && ++tried > NODE_THRESHOLDS) break;
+      if (!all_thresholds && ++tried > NODE_THRESHOLDS) break;
       if (items.weight(capacity, sizes[i]) > rooms.weight(capacity, sizes[i])) return true;
     }
 
     // Rounding, where the weights cannot overflow.
-    if (static_cast<double>(item_count + room_count) * (ROUNDING_KS + 1) *
+    if (static_cast<double>(item_count + rooms.count) * (ROUNDING_KS + 1) *
             static_cast<double>(capacity) >
         4e18) {
       return false;
@@ -124,20 +180,24 @@ class DualFeasible final : public NodeRefuter {
     for (std::int64_t k = 1; k <= ROUNDING_KS; ++k) {
       std::int64_t item_weight = 0;
       for (std::int32_t i = 0; i < item_count; ++i) item_weight += rounded(sizes[i], capacity, k);
-      std::int64_t room_weight = 0;
-      for (std::int32_t r = 0; r < room_count; ++r) {
-        room_weight += rounded(rooms_[static_cast<std::size_t>(r)], capacity, k);
-      }
-      if (item_weight > room_weight) return true;
+      if (item_weight > room_rounded(k)) return true;
     }
     return false;
   }
 
- private:
+  std::int64_t* rounded_row(std::int64_t k) {
+    return &capacity_rounded_[static_cast<std::size_t>(k - 1) * (capacities_.size() + 1)];
+  }
+
   std::vector<std::int32_t> sizes_;      // scratch: the prefix's sizes, sorted
   std::vector<std::int64_t> item_sums_;  // scratch: running sums of the sorted sizes
   std::vector<std::int32_t> rooms_;      // scratch: the rooms, sorted
   std::vector<std::int64_t> room_sums_;  // scratch: their running sums
+  // Per run: the capacities, non-increasing, their running sums, and for each rounding k a row of
+  // running sums of the rounded capacities (the largest capacity as C).
+  std::vector<std::int32_t> capacities_;
+  std::vector<std::int64_t> capacity_sums_;
+  std::vector<std::int64_t> capacity_rounded_;
 };
 
 }  // namespace
