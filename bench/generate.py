@@ -103,6 +103,13 @@ def wide_over(rng):
     return caps, sizes
 
 
+def over_half(rng):
+    """10,000 bins of capacity 100 and 20,000 items of size 51-100: every item needs a bin of its
+    own, so after first fit half the items are dropped, each attempt failing at once on the dual
+    feasible functions."""
+    return [100] * 10_000, [rng.randint(51, 100) for _ in range(20_000)]
+
+
 def million_bytes(rng):
     """1,000,000 items of size 1-1,000,000 into 1,000 unequal bins of about 5e8 (up to 8e8),
     with 5% slack: everything fits. Values need the whole 32-bit range the format allows."""
@@ -263,8 +270,8 @@ def magnitude_kind(seed):
 
 FAMILIES = {
     f.__name__: f
-    for f in (hard_small, million_fit, million_small, many_drops, wide, wide_over, medium_fit, medium_drops,
-              medium_tight, small)
+    for f in (hard_small, million_fit, million_small, many_drops, over_half, wide, wide_over, medium_fit,
+              medium_drops, medium_tight, small)
 }
 FAMILIES["bytes"] = million_bytes
 for _n in (60, 120):
