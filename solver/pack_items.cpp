@@ -16,20 +16,21 @@ std::size_t at(std::int32_t i) {
 }
 
 // The longest prefix of the active order whose total is at most the bins' total capacity:
-// where a longer prefix is tried at once, the one most likely to settle the attempt. Kept up to
-// date across drops in amortised O(1) per drop.
+// where a longer prefix is tried at once, the one most likely to settle the attempt. Found only
+// when first asked for, so that a run first fit settles never reads its items again, and kept
+// up to date across drops in amortised O(1) per drop.
 class FittingPrefix {
  public:
   explicit FittingPrefix(const PackingState& state) {
     for (const std::int32_t capacity : state.bin_room) capacity_ += capacity;
   }
-  std::int32_t end() const { return end_; }
 
-  // Post: end() is the longest such prefix of the current active order.
-  void extend(const PackingState& state) {
+  // The prefix's length in the current active order.
+  std::int32_t end(const PackingState& state) {
     while (end_ < state.item_count && total_ + state.item_size[at(end_)] <= capacity_) {
       total_ += state.item_size[at(end_++)];
     }
+    return end_;
   }
   // Pre: the item of size `dropped` left `position`, and the last active item took its place.
   void dropped(const PackingState& state, std::int32_t position, std::int32_t dropped) {
@@ -40,13 +41,12 @@ class FittingPrefix {
       total_ += state.item_size[at(position)] - dropped;
       while (total_ > capacity_) total_ -= state.item_size[at(--end_)];
     }
-    extend(state);
   }
 
  private:
   std::int64_t capacity_ = 0;
-  std::int32_t end_ = 0;    // positions 0..end_-1 form the prefix
-  std::int64_t total_ = 0;  // their sizes' sum, at most capacity_
+  std::int32_t end_ = 0;    // positions 0..end_-1 form a prefix of total at most capacity_
+  std::int64_t total_ = 0;  // their sizes' sum
 };
 
 // Tries at longer prefixes may take together as many nodes as the rest of the run has, plus a
@@ -96,7 +96,6 @@ class TryBudget {
 void pack(PackingState& state, PlacementSearch& search, const SearchPatience& patience) {
   const std::int32_t total_items = state.item_count;
   FittingPrefix fitting(state);
-  fitting.extend(state);
   TryBudget budget(state, patience);
   std::int32_t placed = 0;  // positions 0..placed-1 hold the smallest placement of that prefix
   while (state.item_count > 0) {
@@ -106,7 +105,7 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
     while (placed < state.item_count) {
       placed = search.place_first_fit_run(state, placed, state.item_count);
       if (placed == state.item_count || placed + 1 >= infeasible_from) break;
-      const std::int32_t target = std::min(fitting.end(), infeasible_from - 1);
+      const std::int32_t target = std::min(fitting.end(state), infeasible_from - 1);
       const std::uint64_t limit = budget.limit(search.counters());
       if (target > placed + 1 && limit > 0) {
         const std::uint64_t before = search.counters().nodes;
