@@ -47,6 +47,19 @@ std::int64_t rounded(std::int64_t x, std::int64_t capacity, std::int64_t k) {
   return scaled % capacity == 0 ? k * x : scaled / capacity * capacity;
 }
 
+// The k-th rounding's total over `count` (>= 1) rooms, non-increasing, the first as C.
+std::int64_t rounded_total(const std::int32_t* room, std::int32_t count, std::int64_t k) {
+  std::int64_t total = 0;
+  for (std::int32_t r = 0; r < count; ++r) total += rounded(room[r], room[0], k);
+  return total;
+}
+
+// sum[0] = 0 and sum[i + 1] = sum[i] + value[i], for `count` values.
+void running_sums(const std::int32_t* value, std::int32_t count, std::int64_t* sum) {
+  sum[0] = 0;
+  for (std::int32_t i = 0; i < count; ++i) sum[i + 1] = sum[i] + value[i];
+}
+
 class DualFeasible final : public NodeRefuter {
  public:
   Refuter id() const override { return Refuter::dual_feasible; }
@@ -60,9 +73,8 @@ class DualFeasible final : public NodeRefuter {
     capacities_ = state.bin_room;
     std::sort(capacities_.begin(), capacities_.end(), std::greater<>());
     const std::size_t bins = capacities_.size();
-    capacity_sums_.assign(bins + 1, 0);
-    for (std::size_t b = 0; b < bins; ++b)
-      capacity_sums_[b + 1] = capacity_sums_[b] + capacities_[b];
+    capacity_sums_.resize(bins + 1);
+    running_sums(capacities_.data(), static_cast<std::int32_t>(bins), capacity_sums_.data());
     // The rounded sums only where they cannot overflow; a probe that could use them then would
     // not round anyway.
     const std::int64_t largest = capacities_.front();
@@ -101,12 +113,8 @@ class DualFeasible final : public NodeRefuter {
       if (room_count == 0) return true;
       const SortedValues rooms{capacities_.data(), room_count, capacity_sums_.data()};
       return weights_refute(sizes, item_count, rooms, true, [this, room_count](std::int64_t k) {
-        if (!capacity_rounded_.empty()) return rounded_row(k)[room_count];
-        std::int64_t weight = 0;
-        for (std::int32_t r = 0; r < room_count; ++r) {
-          weight += rounded(capacities_[static_cast<std::size_t>(r)], capacities_[0], k);
-        }
-        return weight;
+        return capacity_rounded_.empty() ? rounded_total(capacities_.data(), room_count, k)
+                                         : rounded_row(k)[room_count];
       });
     }
     // The rooms: cut to their worth where a node has them, else as they stand.
@@ -130,19 +138,10 @@ class DualFeasible final : public NodeRefuter {
     }
     if (room_count == 0) return true;
     std::sort(rooms_.begin(), rooms_.begin() + room_count, std::greater<>());
-    room_sums_[0] = 0;
-    for (std::int32_t r = 0; r < room_count; ++r) {
-      room_sums_[static_cast<std::size_t>(r) + 1] =
-          room_sums_[static_cast<std::size_t>(r)] + rooms_[static_cast<std::size_t>(r)];
-    }
+    running_sums(rooms_.data(), room_count, room_sums_.data());
     const SortedValues rooms{rooms_.data(), room_count, room_sums_.data()};
     return weights_refute(sizes, item_count, rooms, false, [this, room_count](std::int64_t k) {
-      const std::int64_t capacity = rooms_[0];
-      std::int64_t weight = 0;
-      for (std::int32_t r = 0; r < room_count; ++r) {
-        weight += rounded(rooms_[static_cast<std::size_t>(r)], capacity, k);
-      }
-      return weight;
+      return rounded_total(rooms_.data(), room_count, k);
     });
   }
 
@@ -156,11 +155,7 @@ class DualFeasible final : public NodeRefuter {
     const std::int64_t capacity = rooms.value[0];
     if (sizes[0] > capacity) return true;
     item_sums_.resize(static_cast<std::size_t>(item_count) + 1);
-    item_sums_[0] = 0;
-    for (std::int32_t i = 0; i < item_count; ++i) {
-      item_sums_[static_cast<std::size_t>(i) + 1] =
-          item_sums_[static_cast<std::size_t>(i)] + sizes[i];
-    }
+    running_sums(sizes, item_count, item_sums_.data());
     const SortedValues items{sizes, item_count, item_sums_.data()};
 
     // Thresholds: the distinct sizes up to C / 2, largest first.
