@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   line("fitting_placed", counters.fitting_placed);
   line("fitting_refuted", counters.fitting_refuted);
   line("fitting_nodes", counters.fitting_nodes);
+  line("repeated_failures", counters.repeated_failures);
   for (std::size_t r = 0; r < binpack::REFUTER_COUNT; ++r) {
     const auto refuter = static_cast<binpack::Refuter>(r);
     std::printf("refuted_by_%.*s\t%llu\n", static_cast<int>(binpack::refuter_name(refuter).size()),

@@ -93,15 +93,29 @@ class TryBudget {
 // the later items would have filled. Its placement, when it has one, is that prefix's
 // lexicographically smallest, which the prefix-by-prefix search would have reached; a proof
 // that it is infeasible bounds the failure from above, and the next try is one item shorter.
+//
+// An attempt that fails at f has proved that positions 0..f-1 cannot take the item it drops along
+// with them. The item that takes its place is the last active one, and the items after f keep
+// their order, largest first, so from one such drop to the next the last item only grows. When it
+// is no smaller than the item dropped, the next attempt fails at f as well, with nothing to search:
+// had it a placement, the smaller item would have fitted in the larger one's room.
 void pack(PackingState& state, PlacementSearch& search, const SearchPatience& patience) {
   const std::int32_t total_items = state.item_count;
   FittingPrefix fitting(state);
   TryBudget budget(state, patience);
   std::int32_t placed = 0;  // positions 0..placed-1 hold the smallest placement of that prefix
+  // The last attempt's failure: positions 0..placed-1 cannot take an item of this size with them
+  // (0 before the first failure).
+  std::int32_t refused_size = 0;
   while (state.item_count > 0) {
     ++search.counters().attempts;
     // Prefixes this long or longer have been proved infeasible in this attempt.
     std::int32_t infeasible_from = state.item_count + 1;
+    if (refused_size > 0 && placed < state.item_count &&
+        state.item_size[at(placed)] >= refused_size) {
+      infeasible_from = placed + 1;
+      ++search.counters().repeated_failures;
+    }
     while (placed < state.item_count) {
       placed = search.place_first_fit_run(state, placed, state.item_count);
       if (placed == state.item_count || placed + 1 >= infeasible_from) break;
@@ -136,6 +150,7 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
     state.deepest_failure = placed;
     const std::int32_t last = --state.item_count;
     const std::int32_t dropped = state.item_size[at(placed)];
+    refused_size = dropped;
     state.item_bin[at(last)] = NO_BIN;
     std::swap(state.item_size[at(last)], state.item_size[at(placed)]);
     std::swap(state.item_origin[at(last)], state.item_origin[at(placed)]);

@@ -42,6 +42,9 @@ struct SearchCounters {
   std::uint64_t fitting_placed = 0;    // those that placed it
   std::uint64_t fitting_refuted = 0;   // those that proved it infeasible
   std::uint64_t fitting_nodes = 0;     // nodes all those tries entered (counted in `nodes` too)
+  // attempts that failed where the one before did, known without a search because their item
+  // there is no smaller than the one dropped
+  std::uint64_t repeated_failures = 0;
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 
   std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }

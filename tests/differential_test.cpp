@@ -36,6 +36,7 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.fitting_tries += counters.fitting_tries;
       total.fitting_placed += counters.fitting_placed;
       total.fitting_refuted += counters.fitting_refuted;
+      total.repeated_failures += counters.repeated_failures;
       for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
     }
   }
@@ -92,6 +93,12 @@ TEST(StingyTriesDifferential, TriesEndEveryWay) {
   EXPECT_GT(usual.fitting_refuted, 0u);
   const SearchCounters stingy = counters_over_families(stingy_tries());
   EXPECT_GT(stingy.fitting_tries, stingy.fitting_placed + stingy.fitting_refuted);
+}
+
+// An attempt that fails where the one before did, with an item there no smaller than the one
+// dropped, is settled without a search: across the families, that happens.
+TEST(Differential, RepeatedFailuresAreKnownWithoutSearch) {
+  EXPECT_GT(counters_over_families(SearchPatience{}).repeated_failures, 0u);
 }
 
 // The check of the whole prefix with its sizes counted per distinct size and kept across drops,

@@ -274,6 +274,32 @@ Instance over_half_unequal(Random& random) {
   return in;
 }
 
+// Bins cut into pieces larger than the rest, with a small gap left in each, then a few equal
+// items as large as the gaps together or one less: by the total one fits, though in no single gap
+// unless pieces move, and often they cannot. The attempt that drops one of them has searched to
+// prove it; the next one is no smaller, so its attempt fails at the same place, and is known to
+// without a search.
+Instance equal_tail(Random& random) {
+  Instance in;
+  in.capacity = values(random, uniform(random, 2, 3), 8, 16);
+  std::vector<std::int32_t> gap;
+  for (std::size_t b = 0; b < in.capacity.size(); ++b) gap.push_back(uniform(random, 0, 2));
+  std::int32_t gaps = 0;
+  for (const std::int32_t g : gap) gaps += g;
+  const std::int32_t tail = std::max(1, gaps - uniform(random, 0, 1));
+  for (std::size_t b = 0; b < in.capacity.size(); ++b) {
+    std::int32_t left = in.capacity[b] - gap[b];
+    while (left > 0 && in.size.size() < 7) {
+      const std::int32_t piece = uniform(random, std::min(left, tail + 1), std::min(left, 8));
+      in.size.push_back(piece);
+      left -= piece;
+    }
+  }
+  for (std::int32_t i = uniform(random, 2, 4); i > 0; --i) in.size.push_back(tail);
+  shuffle(in.size, random);
+  return in;
+}
+
 }  // namespace
 
 const std::vector<Family>& instance_families() {
@@ -298,6 +324,7 @@ const std::vector<Family>& instance_families() {
       {"triplets", 0x3e3e3, 1, triplets},
       {"just_over_half", 0x4a1f, 1, just_over_half},
       {"over_half_unequal", 0x0a1f2, 1, over_half_unequal},
+      {"equal_tail", 0xe9a17a11, 1, equal_tail},
   };
   return families;
 }
