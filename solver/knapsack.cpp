@@ -49,12 +49,7 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
       entries_.push_back({k.size, k.weight, k.count, static_cast<std::int32_t>(c)});
     }
   }
-  // Best weight per unit of size first; compared as cross products, exactly.
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    const WideInt left = static_cast<WideInt>(a.weight) * b.size;
-    const WideInt right = static_cast<WideInt>(b.weight) * a.size;
-    return left != right ? left > right : a.size < b.size;
-  });
+  order(entries_);
   taken_.assign(entries_.size(), 0);
   best_taken_.assign(entries_.size(), 0);
   best_weight_ = 0;
@@ -70,6 +65,50 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
     }
   }
   return best;
+}
+
+// Best weight per unit of size first; compared as cross products, exactly. Sizes are distinct
+// among the classes, so the order is total, and a subset of the classes keeps it.
+void Knapsack::order(std::vector<Entry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const WideInt left = static_cast<WideInt>(a.weight) * b.size;
+    const WideInt right = static_cast<WideInt>(b.weight) * a.size;
+    return left != right ? left > right : a.size < b.size;
+  });
+}
+
+void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
+  prepared_.clear();
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    const KnapsackClass& k = classes[c];
+    assert(k.size > 0 && k.count >= 0 && k.weight >= 0);
+    if (k.weight > 0 && k.count > 0) {
+      prepared_.push_back({k.size, k.weight, k.count, static_cast<std::int32_t>(c)});
+    }
+  }
+  order(prepared_);
+}
+
+// The classes that fit the room, in prepare()'s order, are the entries best() would search: the
+// upper bound is its root's bound, and the lower one the selection that takes each class as
+// often as it still fits, in turn.
+Knapsack::Bounds Knapsack::bounds(std::int64_t room) const {
+  Bounds out;
+  std::int64_t left = room;  // what the greedy selection leaves
+  bool fraction_taken = false;
+  for (const Entry& entry : prepared_) {
+    if (entry.size > room) continue;
+    const std::int64_t whole = std::min<std::int64_t>(entry.count, left / entry.size);
+    if (!fraction_taken && whole < entry.count) {
+      out.upper = out.lower + whole * entry.weight +
+                  (left - whole * entry.size) * entry.weight / entry.size;
+      fraction_taken = true;
+    }
+    out.lower += whole * entry.weight;
+    left -= whole * entry.size;
+  }
+  if (!fraction_taken) out.upper = out.lower;
+  return out;
 }
 
 namespace {

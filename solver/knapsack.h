@@ -34,6 +34,18 @@ class Knapsack {
   Best best(const std::vector<KnapsackClass>& classes, std::int64_t room, std::int64_t steps,
             std::vector<std::int32_t>* take);
 
+  // Bounds on best()'s answer for a room, without a search: for many rooms under the same
+  // classes, ordered once by prepare().
+  struct Bounds {
+    std::int64_t lower = 0;  // the greedy selection's weight: at most the best
+    std::int64_t upper = 0;  // the fractional bound: at least the best, and at least what best()
+                             // answers when its work runs out
+  };
+  // Same preconditions as best().
+  void prepare(const std::vector<KnapsackClass>& classes);
+  // Pre: prepare() was called on the classes meant. O(classes).
+  Bounds bounds(std::int64_t room) const;
+
  private:
   struct Entry {
     std::int64_t size;
@@ -44,6 +56,9 @@ class Knapsack {
   std::int64_t bound(std::size_t from, std::int64_t room) const;
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
+  static void order(std::vector<Entry>& entries);
+
+  std::vector<Entry> prepared_;      // prepare()'s classes of positive weight, best ratio first
   std::vector<Entry> entries_;       // the classes of positive weight, best ratio first
   std::vector<std::int32_t> taken_;  // per entry: the current selection
   std::vector<std::int32_t> best_taken_;

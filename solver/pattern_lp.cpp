@@ -244,6 +244,50 @@ bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<R
   return true;
 }
 
+// What the rooms hold once the item of `size` is placed in the class where that loses the least,
+// taking every room's lower bound, or every upper one, from whole_ and after_.
+WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std::int64_t size,
+                                      bool upper) const {
+  WideInt held = 0;
+  WideInt least_loss = 0;
+  bool any = false;
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    const std::int64_t whole = upper ? whole_[k].upper : whole_[k].lower;
+    held += static_cast<WideInt>(whole) * rooms[k].count;
+    if (rooms[k].room < size) continue;
+    const WideInt loss = whole - (upper ? after_[k].upper : after_[k].lower);
+    if (!any || loss < least_loss) least_loss = loss;
+    any = true;
+  }
+  assert(any);
+  return held - least_loss;
+}
+
+// Searches the room whose bounds leave the widest gap, counted once per room of its class, and
+// sets both its bounds to the answer. Pre: some bounds differ.
+void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size) {
+  Knapsack::Bounds* widest = nullptr;
+  std::int64_t room = 0;
+  WideInt gap = 0;
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    const WideInt whole_gap =
+        static_cast<WideInt>(whole_[k].upper - whole_[k].lower) * rooms[k].count;
+    if (whole_gap > gap) {
+      gap = whole_gap;
+      widest = &whole_[k];
+      room = rooms[k].room;
+    }
+    if (rooms[k].room >= size && after_[k].upper - after_[k].lower > gap) {
+      gap = after_[k].upper - after_[k].lower;
+      widest = &after_[k];
+      room = rooms[k].room - size;
+    }
+  }
+  assert(widest != nullptr);
+  const std::int64_t best = knapsack_.best(weighed_, room, KNAPSACK_STEPS, nullptr).weight;
+  *widest = {best, best};
+}
+
 bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
                                        const std::vector<RoomSupply>& rooms,
                                        const std::vector<std::int64_t>& weights,
@@ -263,21 +307,32 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
   std::int64_t largest_room = 0;
   for (const RoomSupply& room : rooms) largest_room = std::max(largest_room, room.room);
   if (largest_room < size) return true;  // the item fits no room at all
-  const bool tabled = table_answers(largest_room);
-  // What all rooms hold, and the most that placing the item can leave them holding: one room of
-  // a class that takes it holds at most the item's room less its size.
-  WideInt held = 0;
-  WideInt least_loss = 0;
-  bool any = false;
-  for (const RoomSupply& room : rooms) {
-    const std::int64_t whole = room_holds(tabled, room.room, nullptr);
-    held += static_cast<WideInt>(whole) * room.count;
-    if (room.room < size) continue;
-    const WideInt loss = whole - room_holds(tabled, room.room - size, nullptr);
-    if (!any || loss < least_loss) least_loss = loss;
-    any = true;
+  // What each class's room holds, whole and less the item's size where it fits; the node is
+  // proved when the items outweigh what the rooms hold with the item placed where that loses least.
+  whole_.clear();
+  after_.clear();
+  if (table_answers(largest_room)) {
+    for (const RoomSupply& room : rooms) {
+      const std::int64_t whole = table_.best(room.room, nullptr);
+      whole_.push_back({whole, whole});
+      const std::int64_t after = room.room >= size ? table_.best(room.room - size, nullptr) : 0;
+      after_.push_back({after, after});
+    }
+  } else {
+    // Without a table each room's best is a search. Bounds on them come first, and a search
+    // narrows the widest until the bounds decide: the answer is always the one that searching
+    // every room would give, since each room's search answer lies within its bounds.
+    knapsack_.prepare(weighed_);
+    for (const RoomSupply& room : rooms) {
+      whole_.push_back(knapsack_.bounds(room.room));
+      after_.push_back(room.room >= size ? knapsack_.bounds(room.room - size) : Knapsack::Bounds{});
+    }
   }
-  if (items_weight <= held - least_loss) return false;
+  for (;;) {
+    if (items_weight <= held_after_placing(rooms, size, false)) return false;
+    if (items_weight > held_after_placing(rooms, size, true)) break;
+    narrow_widest(rooms, size);
+  }
 #ifndef NDEBUG
   for (std::size_t k = 0; k < rooms.size(); ++k) {
     if (rooms[k].room < size) continue;

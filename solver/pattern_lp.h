@@ -74,6 +74,9 @@ class PatternLp {
   void add_kept_patterns();
   bool certified(const std::vector<double>& dual);
   WideInt held_weight(const std::vector<double>* dual);
+  WideInt held_after_placing(const std::vector<RoomSupply>& rooms, std::int64_t size,
+                             bool upper) const;
+  void narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size);
   bool table_answers(std::int64_t largest_room);
   std::int64_t room_holds(bool tabled, std::int64_t room, std::vector<std::int32_t>* take);
   bool start_basis();
@@ -115,6 +118,10 @@ class PatternLp {
   std::vector<std::size_t> kept_end_;
   std::vector<std::size_t> order_;  // scratch: the sizes' indexes by size
   Knapsack knapsack_;
+  // proves_every_placement()'s bounds on what one room of each class holds, whole and less the
+  // placed item's size
+  std::vector<Knapsack::Bounds> whole_;
+  std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
   std::uint64_t pivots_ = 0;
 };
