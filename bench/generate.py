@@ -124,6 +124,14 @@ def million_bytes(rng):
     return fits_with_slack(rng, sizes, 1000, 1.05), sizes
 
 
+def disks_over(rng, bins=200):
+    """`bins` disks of 10^9 bytes and two and a half files per disk of 1-10^9 bytes each: about a
+    quarter more bytes than room, as when a user counts files onto disks. Most attempts drop a
+    large file where the last one failed, and many drop the next file there for the same reason."""
+    sizes = [rng.randint(1, 10**9) for _ in range(bins * 5 // 2)]
+    return [10**9] * bins, sizes
+
+
 def triplets(rng, items, short):
     """Falkenauer-style triplets: bins of capacity 1000, each filled exactly by three sizes in
     250-500 (one of 380-490, one of 250 up to half the rest, the remainder), shuffled. With
@@ -281,6 +289,7 @@ FAMILIES = {
               wide_over, medium_fit, medium_drops, medium_tight, small)
 }
 FAMILIES["bytes"] = million_bytes
+FAMILIES["disks_over"] = disks_over
 # The same draws at 100 bins: as hard for their size, since each bin's room differs.
 FAMILIES["wide_over_100"] = functools.partial(wide_over, bins=100)
 for _n in (60, 120):
