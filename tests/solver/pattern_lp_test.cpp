@@ -90,6 +90,12 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
       EXPECT_EQ(cut_short.weight, expected);
     }
 
+    // The bounds without a search hold the best between them, and the answer cut short too.
+    knapsack.prepare(classes);
+    const Knapsack::Bounds bounds = knapsack.bounds(room);
+    EXPECT_LE(bounds.lower, expected) << "round " << round;
+    EXPECT_GE(bounds.upper, cut_short.weight) << "round " << round;
+
     // The table answers every room up to the largest at once, each exactly.
     KnapsackTable table;
     ASSERT_TRUE(table.build(classes, room, 1 << 20));
@@ -168,6 +174,19 @@ std::pair<std::vector<SizeDemand>, std::vector<RoomSupply>> grouped(const Instan
   std::vector<RoomSupply> rooms;
   for (const auto& [size, count] : demand) sizes.push_back({size, count});
   for (const auto& [room, count] : supply) rooms.push_back({room, count});
+  return {sizes, rooms};
+}
+
+// The same sizes and rooms at a magnitude that no knapsack table takes: a size s becomes k s + 1
+// and a room r becomes k r + k - 1. With fewer than k - 1 items to a room, a selection fits the
+// one exactly when it fits the other, so every room holds the same weight, and every proof comes
+// out the same, though each room's best is now a search.
+constexpr std::int64_t MAGNIFIED = 1'000'003;
+
+std::pair<std::vector<SizeDemand>, std::vector<RoomSupply>> magnified(
+    std::vector<SizeDemand> sizes, std::vector<RoomSupply> rooms) {
+  for (SizeDemand& size : sizes) size.size = MAGNIFIED * size.size + 1;
+  for (RoomSupply& room : rooms) room.room = MAGNIFIED * room.room + MAGNIFIED - 1;
   return {sizes, rooms};
 }
 
@@ -266,6 +285,11 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
     }
     const bool proved = lp.proves_every_placement(sizes, rooms, weights, first);
     ASSERT_EQ(proved, every_child) << "round " << round << ": " << oracle::to_text(in);
+    // Where each room's best is searched for, bounds settling most rooms first, the answer is
+    // the same.
+    const auto [big_sizes, big_rooms] = magnified(sizes, rooms);
+    ASSERT_EQ(lp.proves_every_placement(big_sizes, big_rooms, weights, first), proved)
+        << "round " << round << ": " << oracle::to_text(in);
     if (!proved) continue;
     ASSERT_NE(oracle::literal_assignment(in).find("-1"), std::string::npos) << oracle::to_text(in);
     one_level_only += !lp.proves(sizes, rooms, weights);
