@@ -43,15 +43,22 @@ const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
                               static_cast<std::uint64_t>(rooms.bin_count())})));
     std::int32_t gathered = 0;
     std::int32_t exact_fit = -1;
-    for (std::int32_t b = rooms.first_fit(0, smallest); b >= 0;
-         b = rooms.first_fit(b + 1, smallest)) {
+    const std::int32_t* live = rooms.live().room;
+    const std::int32_t bins = rooms.bin_count();
+    for (std::int32_t b = rooms.first_fit(0, smallest); b >= 0;) {
       // With many usable rooms none of the tests on them can bite: give up gathering.
       if (gathered == most) return rooms_;
       // An item that fills a room exactly may as well go there: swapping it with whatever a
       // placement puts in that room keeps the placement valid.
-      if (rooms.room(b) == size && exact_fit < 0) exact_fit = b;
-      room[gathered++] = rooms.room(b);
-      total += rooms.room(b);
+      if (live[b] == size && exact_fit < 0) exact_fit = b;
+      room[gathered++] = live[b];
+      total += live[b];
+      // The next usable room: a few rooms along first, where usable rooms lie close together,
+      // then the room tree, where they lie far apart.
+      std::int32_t next = b + 1;
+      const std::int32_t near_end = std::min(bins, next + LOOK_ALONG);
+      while (next < near_end && live[next] < smallest) ++next;
+      b = next < near_end ? next : rooms.first_fit(near_end, smallest);
     }
     dominant_ = exact_fit;
     rooms_.count = gathered;

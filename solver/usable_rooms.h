@@ -30,6 +30,8 @@ class UsableRooms {
   static constexpr std::int32_t GATHER_MAX = 1024;
   // Rooms gathered beyond GATHER_MAX per node the exact search has entered.
   static constexpr std::uint64_t GATHER_PER_NODE = 16;
+  // Rooms looked at one by one after a usable room before the room tree finds the next.
+  static constexpr std::int32_t LOOK_ALONG = 16;
 
   void reset(std::int32_t bin_count);
   bool per_bin() const { return per_bin_; }
