@@ -50,6 +50,25 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
     }
   }
   order(entries_);
+  const Best best = search(room, steps);
+  if (take != nullptr) {
+    take->assign(classes.size(), 0);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
+    }
+  }
+  return best;
+}
+
+Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps) {
+  entries_.clear();
+  for (const Entry& entry : prepared_) {
+    if (entry.size <= room) entries_.push_back(entry);
+  }
+  return search(room, steps);
+}
+
+Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {
   taken_.assign(entries_.size(), 0);
   best_taken_.assign(entries_.size(), 0);
   best_weight_ = 0;
@@ -58,12 +77,6 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
   branch(0, room, 0);
   Best best{best_weight_, steps_left_ > 0};
   if (!best.exact) best.weight = std::max(root_bound, best_weight_);
-  if (take != nullptr) {
-    take->assign(classes.size(), 0);
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
-    }
-  }
   return best;
 }
 

@@ -45,6 +45,8 @@ class Knapsack {
   void prepare(const std::vector<KnapsackClass>& classes);
   // Pre: prepare() was called on the classes meant. O(classes).
   Bounds bounds(std::int64_t room) const;
+  // best() over the prepared classes, without sorting them again.
+  Best best_prepared(std::int64_t room, std::int64_t steps);
 
  private:
   struct Entry {
@@ -57,6 +59,8 @@ class Knapsack {
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
+  // best()'s search over entries_, ordered and holding only classes that fit the room.
+  Best search(std::int64_t room, std::int64_t steps);
 
   std::vector<Entry> prepared_;      // prepare()'s classes of positive weight, best ratio first
   std::vector<Entry> entries_;       // the classes of positive weight, best ratio first

@@ -264,7 +264,8 @@ WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std:
 }
 
 // Searches the room whose bounds leave the widest gap, counted once per room of its class, and
-// sets both its bounds to the answer. Pre: some bounds differ.
+// sets both its bounds to the answer. Pre: some bounds differ, and knapsack_ is prepared on
+// weighed_.
 void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size) {
   Knapsack::Bounds* widest = nullptr;
   std::int64_t room = 0;
@@ -284,7 +285,7 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
     }
   }
   assert(widest != nullptr);
-  const std::int64_t best = knapsack_.best(weighed_, room, KNAPSACK_STEPS, nullptr).weight;
+  const std::int64_t best = knapsack_.best_prepared(room, KNAPSACK_STEPS).weight;
   *widest = {best, best};
 }
 

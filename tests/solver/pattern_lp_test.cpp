@@ -95,6 +95,7 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
     const Knapsack::Bounds bounds = knapsack.bounds(room);
     EXPECT_LE(bounds.lower, expected) << "round " << round;
     EXPECT_GE(bounds.upper, cut_short.weight) << "round " << round;
+    EXPECT_EQ(knapsack.best_prepared(room, 1 << 20).weight, expected) << "round " << round;
 
     // The table answers every room up to the largest at once, each exactly.
     KnapsackTable table;
