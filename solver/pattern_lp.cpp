@@ -16,6 +16,9 @@ constexpr double WEIGHT_SCALE = 1073741824.0;  // 2^30
 constexpr std::int64_t KNAPSACK_STEPS = 20000;
 // Steps one table of knapsacks for all room classes may take.
 constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
+// Steps the coarse table of upper bounds for a node's check may take: some hundred classes at
+// the grain it counts in.
+constexpr std::int64_t CEILING_WORK = std::int64_t{1} << 19;
 // Weighed sizes below which a search per room class answers instead of the table.
 constexpr std::size_t TABLE_SIZES_MIN = 4;
 // Reduced costs above this count as zero.
@@ -289,6 +292,21 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
   *widest = {best, best};
 }
 
+// Lowers the upper bounds in whole_ and after_ to the coarse table's, where that is lower; never
+// below the lower bounds, which the table's answers cannot undercut either, as they bound the
+// same best from above.
+void PatternLp::lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
+                               std::int64_t largest_room) {
+  if (!ceiling_.build(weighed_, largest_room, CEILING_WORK)) return;
+  const auto lower = [](Knapsack::Bounds& bounds, std::int64_t ceiling) {
+    bounds.upper = std::max(bounds.lower, std::min(bounds.upper, ceiling));
+  };
+  for (std::size_t k = 0; k < rooms.size(); ++k) {
+    lower(whole_[k], ceiling_.upper(rooms[k].room));
+    if (rooms[k].room >= size) lower(after_[k], ceiling_.upper(rooms[k].room - size));
+  }
+}
+
 bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
                                        const std::vector<RoomSupply>& rooms,
                                        const std::vector<std::int64_t>& weights,
@@ -320,13 +338,19 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
       after_.push_back({after, after});
     }
   } else {
-    // Without a table each room's best is a search. Bounds on them come first, and a search
-    // narrows the widest until the bounds decide: the answer is always the one that searching
-    // every room would give, since each room's search answer lies within its bounds.
+    // Without a table each room's best is a search. Bounds on them come first: the greedy and
+    // fractional ones, then, where those leave the node open, the coarse table's from above, one
+    // build for every room; a search then narrows the widest until the bounds decide. The answer
+    // is always the one that searching every room would give, since each room's search answer
+    // lies within its bounds.
     knapsack_.prepare(weighed_);
     for (const RoomSupply& room : rooms) {
       whole_.push_back(knapsack_.bounds(room.room));
       after_.push_back(room.room >= size ? knapsack_.bounds(room.room - size) : Knapsack::Bounds{});
+    }
+    if (items_weight <= held_after_placing(rooms, size, false)) return false;
+    if (items_weight <= held_after_placing(rooms, size, true)) {
+      lower_ceilings(rooms, size, largest_room);
     }
   }
   for (;;) {

@@ -76,6 +76,8 @@ class PatternLp {
   WideInt held_weight(const std::vector<double>* dual);
   WideInt held_after_placing(const std::vector<RoomSupply>& rooms, std::int64_t size,
                              bool upper) const;
+  void lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
+                      std::int64_t largest_room);
   void narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size);
   bool table_answers(std::int64_t largest_room);
   std::int64_t room_holds(bool tabled, std::int64_t room, std::vector<std::int32_t>* take);
@@ -123,6 +125,7 @@ class PatternLp {
   std::vector<Knapsack::Bounds> whole_;
   std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
+  KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
   std::uint64_t pivots_ = 0;
 };
 

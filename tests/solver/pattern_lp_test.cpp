@@ -1,8 +1,8 @@
 // The pieces behind the LP refuters, each against exhaustive enumeration: the knapsack is exact
-// (or bounds from above when its work runs out), every proof of the pattern LP holds against the
-// literal reference, and no room's worth under the LP's weights falls below the heaviest
-// selection it holds. A worth or knapsack that fell short, or a proof that was wrong, would cut
-// a subtree that holds the answer.
+// (or bounds from above when its work runs out, or counts coarsely), every proof of the pattern LP
+// holds against the literal reference, and no room's worth under the LP's weights falls below the
+// heaviest selection it holds. A worth or knapsack that fell short, or a proof that was wrong,
+// would cut a subtree that holds the answer.
 #include "solver/pattern_lp.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +104,26 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
       const std::int64_t best_r = best_selection(size, weight, r);
       ASSERT_EQ(table.best(r, &take), best_r) << "round " << round;
       EXPECT_TRUE(is_selection(classes, take, r, best_r));
+    }
+
+    // The coarse table: exact at this magnitude, where a grain is one unit. Magnified, with every
+    // size s made k s + 1 and every room r made k r + 15 (no selection has more than 15 items),
+    // each selection still fits where it did and no other does, and the grains lost in rounding
+    // are too few to let one in: exact again. Sizes far below a grain take no room in it.
+    KnapsackCeiling ceiling;
+    ASSERT_TRUE(ceiling.build(classes, room, 1 << 20));
+    constexpr std::int64_t k = std::int64_t{4096} * 1000;
+    std::vector<KnapsackClass> magnified = classes;
+    for (KnapsackClass& c : magnified) c.size = k * c.size + 1;
+    KnapsackCeiling coarse;
+    ASSERT_TRUE(coarse.build(magnified, k * room + 15, 1 << 20));
+    KnapsackCeiling tiny;
+    ASSERT_TRUE(tiny.build(classes, k * room, 1 << 20));
+    for (std::int64_t r = 0; r <= room; ++r) {
+      const std::int64_t best_r = best_selection(size, weight, r);
+      EXPECT_EQ(ceiling.upper(r), best_r) << "round " << round;
+      EXPECT_EQ(coarse.upper(k * r + 15), best_r) << "round " << round << " room " << r;
+      EXPECT_GE(tiny.upper(k * r), best_selection(size, weight, k * r)) << "round " << round;
     }
   }
 }
