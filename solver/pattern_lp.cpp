@@ -26,7 +26,9 @@ constexpr double TOLERANCE = 1e-9;
 // How far below 1 the t of a basic solution must be before the items count as fitting the
 // relaxation: rounding in the basis must not end an LP that a proof was about to end.
 constexpr double FITS_MARGIN = 1e-9;
-// Pivots between fresh inversions of the basis, which keep rounding error from piling up.
+// Pivots between fresh inversions of the basis, which keep rounding error from piling up: this
+// many, or one per row where there are more rows. An inversion costs about as much as as many
+// pivots as the basis has rows, so it never takes more than the pivots between.
 constexpr std::int64_t REFACTOR_EVERY = 100;
 // Pivots between pricing rounds when the columns at hand still improve.
 constexpr std::int64_t PRICE_EVERY = 32;
@@ -546,6 +548,8 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   const std::size_t structural = 1 + m + rooms.size();
   std::vector<double> dual(n);
   std::int64_t degenerate = 0;
+  const auto refactor_every = std::max<std::int64_t>(REFACTOR_EVERY, static_cast<std::int64_t>(n));
+  std::int64_t since_refactor = 0;
   for (std::int64_t step = 0; step < pivot_allowance; ++step) {
     // Only t costs anything, so the duals are its row of the inverse.
     double objective = 0.0;  // t: the LP's bound from above
@@ -598,7 +602,8 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     if (leaving == n) return false;  // cannot happen with a bounded objective; give up
     degenerate = ratio <= 1e-12 ? degenerate + 1 : 0;
     pivot(leaving, entering.column);
-    if (pivots_ % REFACTOR_EVERY == 0) {
+    if (++since_refactor == refactor_every) {
+      since_refactor = 0;
       compact(structural, n);
       if (!refactor()) return false;
     }
