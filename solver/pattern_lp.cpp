@@ -27,8 +27,8 @@ constexpr double TOLERANCE = 1e-9;
 // relaxation: rounding in the basis must not end an LP that a proof was about to end.
 constexpr double FITS_MARGIN = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up: this
-// many, or one per row where there are more rows. An inversion costs about as much as as many
-// pivots as the basis has rows, so it never takes more than the pivots between.
+// many, or one per row where there are more rows. An inversion costs about what a pivot per row
+// of the basis costs, so it never takes more than the pivots between.
 constexpr std::int64_t REFACTOR_EVERY = 100;
 // Pivots between pricing rounds when the columns at hand still improve.
 constexpr std::int64_t PRICE_EVERY = 32;
