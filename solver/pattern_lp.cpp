@@ -538,6 +538,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   nonzero_end_.clear();
   best_weights_.assign(m, 0);
   best_ratio_ = 0.0;
+  ran_out_ = false;
   rhs_.assign(n, 0.0);
   for (std::size_t i = 0; i < m; ++i) rhs_[i] = sizes[i].demand;
   value_.assign(n, 0.0);
@@ -608,6 +609,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
       if (!refactor()) return false;
     }
   }
+  ran_out_ = true;
   return false;
 }
 

@@ -66,6 +66,8 @@ class PatternLp {
   // The kept weights' item weight over their room weight: a lower bound on t.
   double ratio() const { return best_ratio_; }
   std::uint64_t pivots() const { return pivots_; }  // over the whole run
+  // Whether the last refutes() ended because its pivots ran out, with neither verdict.
+  bool ran_out() const { return ran_out_; }
 
  private:
   bool solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
@@ -127,6 +129,7 @@ class PatternLp {
   KnapsackTable table_;
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
   std::uint64_t pivots_ = 0;
+  bool ran_out_ = false;
 };
 
 }  // namespace binpack

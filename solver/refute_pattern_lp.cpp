@@ -4,7 +4,8 @@
 //     refuter. It runs once per exact search, once the search has entered eight nodes per item
 //     of the prefix (at most a few hundred), so that the many short searches never pay for it.
 //     A proof then closes every node of the search: none can be completed if the prefix cannot
-//     be placed at all.
+//     be placed at all. After one runs out of pivots with neither verdict, a growing number of
+//     the next searches go without.
 //   - A long node, one whose subtree has taken many nodes: the LP of its own rooms and items,
 //     whose proof closes the rest of that subtree, and whose weights, when it proves nothing,
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
@@ -48,6 +49,8 @@ class PatternLpRefuter final : public NodeRefuter {
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
             .weights_bytes;
     group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_);
+    prefix_lps_to_skip_ = 0;
+    prefix_lps_skipped_next_ = 1;
   }
 
   void start_attempt(const PackingState&, std::int32_t) override {
@@ -122,10 +125,13 @@ class PatternLpRefuter final : public NodeRefuter {
   // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
   bool lp_refutes(std::int32_t depth, PatternLp::Goal goal) {
+    ran_out_ = false;
     if (rooms_.empty()) return true;
     if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
     const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
-    if (lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal)) return true;
+    const bool proved = lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal);
+    ran_out_ = lp_.ran_out();
+    if (proved) return true;
     weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
                  table_bytes_);
     return false;
@@ -193,6 +199,14 @@ class PatternLpRefuter final : public NodeRefuter {
   // run; those too small for every item are left out.
   bool solve() {
     if (prefix_count_ == 0) return false;
+    // A prefix's LP that runs out of pivots with neither verdict mostly does so again on the next
+    // prefixes, which differ from it by an item or two: on hundreds of distinct sizes it costs
+    // most of the run and settles nothing. After each such LP the next 1, 2, 4, ... prefixes go
+    // without, until one gives a verdict again.
+    if (prefix_lps_to_skip_ > 0) {
+      --prefix_lps_to_skip_;
+      return false;
+    }
     group_sizes(prefix_, prefix_count_);
     rooms_.clear();
     for (const RoomSupply& room : capacities_) {
@@ -201,7 +215,14 @@ class PatternLpRefuter final : public NodeRefuter {
     }
     // Only until the items fit the relaxation, if they do: over the published sets and the
     // triplets that took 13% less CPU, and the weights at hand serve the search as well.
-    return lp_refutes(0, PatternLp::Goal::proof_only);
+    const bool proved = lp_refutes(0, PatternLp::Goal::proof_only);
+    if (ran_out_) {
+      prefix_lps_to_skip_ = prefix_lps_skipped_next_;
+      prefix_lps_skipped_next_ *= 2;
+    } else {
+      prefix_lps_skipped_next_ = 1;
+    }
+    return proved;
   }
 
   PatternWeights& weights_;
@@ -222,6 +243,11 @@ class PatternLpRefuter final : public NodeRefuter {
   std::int32_t prefix_count_ = 0;
   bool solved_ = false;      // the prefix's LP has run
   bool infeasible_ = false;  // and proved the prefix cannot be placed
+  bool ran_out_ = false;     // the last LP ran out of pivots with neither verdict
+  // Prefix LPs still to go without after the last one ran out, and how many the next run-out
+  // leaves out; over the run.
+  std::uint64_t prefix_lps_to_skip_ = 0;
+  std::uint64_t prefix_lps_skipped_next_ = 1;
 };
 
 }  // namespace

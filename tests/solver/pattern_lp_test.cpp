@@ -268,6 +268,29 @@ TEST(PatternLp, StoppingOnceTheItemsFitLosesNoProof) {
   EXPECT_LT(proof_only.pivots(), to_optimum.pivots());
 }
 
+// An LP that runs out of pivots says so, and one that reaches a verdict, or stops short of its
+// pivots for any other reason, does not: the search leaves out the next prefixes' LPs on the
+// word of the first.
+TEST(PatternLp, RunningOutIsToldApartFromAVerdict) {
+  Random random(0x7a2);
+  PatternLp lp;
+  int ran_out = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Instance in = triples_or_not(random);
+    const auto [sizes, rooms] = grouped(in);
+    const std::uint64_t before = lp.pivots();
+    const bool cut_short = lp.refutes(sizes, rooms, 2, PatternLp::Goal::optimum);
+    if (lp.ran_out()) {
+      ++ran_out;
+      EXPECT_FALSE(cut_short);
+      EXPECT_EQ(lp.pivots() - before, 2u) << oracle::to_text(in);
+    }
+    lp.refutes(sizes, rooms, 100000, PatternLp::Goal::optimum);
+    EXPECT_FALSE(lp.ran_out()) << oracle::to_text(in);
+  }
+  EXPECT_GT(ran_out, 0);
+}
+
 // The proof one level down is exactly the conjunction of the proofs of the children: one per
 // room class the first item could enter, with that item placed there. And where it proves, the
 // literal reference finds no complete placement. Weights are the LP's own where it runs out of
