@@ -1,10 +1,12 @@
 // Microbenchmarks of the pieces whose cost grows with the instance: reading the text, ordering
-// the items, and a whole packing of a large instance that fits.
+// the items, a whole packing of a large instance that fits, and the pattern LP on hundreds of
+// rows.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -14,6 +16,7 @@
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
 #include "solver/packing_state.h"
+#include "solver/pattern_lp.h"
 #include "support/instance.h"
 
 namespace {
@@ -117,6 +120,28 @@ void BM_PackMillionThatFit(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_PackMillionThatFit)->Unit(benchmark::kMillisecond);
+
+// The LP of a prefix of files counted in bytes: the 400 largest of 500 files of up to 10^9 bytes,
+// all of different sizes, against 200 disks of 10^9, for 2,000 pivots. Its time is nearly all
+// the dense updates of the basis inverse, which follow the square of the rows.
+void BM_PatternLpHundredsOfRows(benchmark::State& bench) {
+  auto sizes = uniform_sizes(500, 1, 1'000'000'000, 8);
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  sizes.resize(400);
+  std::vector<binpack::SizeDemand> demands;
+  for (const std::int32_t size : sizes) {
+    if (demands.empty() || demands.back().size != size) demands.push_back({size, 0});
+    ++demands.back().demand;
+  }
+  const std::vector<binpack::RoomSupply> rooms{{1'000'000'000, 200}};
+  for (auto _ : bench) {
+    binpack::PatternLp lp;
+    const bool proved = lp.refutes(demands, rooms, 2000, binpack::PatternLp::Goal::optimum);
+    benchmark::DoNotOptimize(proved);
+  }
+  bench.counters["rows"] = static_cast<double>(demands.size() + rooms.size());
+}
+BENCHMARK(BM_PatternLpHundredsOfRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
