@@ -332,7 +332,8 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
   // proved when the items outweigh what the rooms hold with the item placed where that loses least.
   whole_.clear();
   after_.clear();
-  if (table_answers(largest_room)) {
+  const bool tabled = table_answers(largest_room);
+  if (tabled) {
     for (const RoomSupply& room : rooms) {
       const std::int64_t whole = table_.best(room.room, nullptr);
       whole_.push_back({whole, whole});
@@ -350,15 +351,16 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
       whole_.push_back(knapsack_.bounds(room.room));
       after_.push_back(room.room >= size ? knapsack_.bounds(room.room - size) : Knapsack::Bounds{});
     }
-    if (items_weight <= held_after_placing(rooms, size, false)) return false;
-    if (items_weight <= held_after_placing(rooms, size, true)) {
-      lower_ceilings(rooms, size, largest_room);
-    }
   }
-  for (;;) {
+  for (bool ceilings_lowered = tabled;;) {
     if (items_weight <= held_after_placing(rooms, size, false)) return false;
     if (items_weight > held_after_placing(rooms, size, true)) break;
-    narrow_widest(rooms, size);
+    if (!ceilings_lowered) {
+      ceilings_lowered = true;
+      lower_ceilings(rooms, size, largest_room);
+    } else {
+      narrow_widest(rooms, size);
+    }
   }
 #ifndef NDEBUG
   for (std::size_t k = 0; k < rooms.size(); ++k) {
