@@ -134,10 +134,15 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
           placed = target;
           continue;
         }
-        // Proved infeasible: the next try, if any, is one item shorter.
+        // Proved infeasible: the next try, one item shorter, comes at once while the budget
+        // allows. The prefix just refuted was barely infeasible, so the one below it is the
+        // tightest still open: its bounds are the strongest, and when it can be placed, one
+        // search finds its smallest placement, where growing the placement item by item would
+        // search once per item under the weaker bounds of the shorter prefixes.
         if (result == PlacementSearch::Completion::infeasible) {
           ++counters.fitting_refuted;
           infeasible_from = target;
+          continue;
         }
       }
       if (!search.place_prefix(state, placed + 1)) break;
