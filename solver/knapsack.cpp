@@ -69,21 +69,28 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
   }
   order(entries_);
   const Best best = search(room, steps);
-  if (take != nullptr) {
-    take->assign(classes.size(), 0);
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
-    }
-  }
+  read_take(classes.size(), take);
   return best;
 }
 
-Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps) {
+Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
+                                       std::vector<std::int32_t>* take) {
   entries_.clear();
   for (const Entry& entry : prepared_) {
     if (entry.size <= room) entries_.push_back(entry);
   }
-  return search(room, steps);
+  const Best best = search(room, steps);
+  read_take(prepared_classes_, take);
+  return best;
+}
+
+// The last search's best selection, per class in the caller's order, into `take` if not null.
+void Knapsack::read_take(std::size_t classes, std::vector<std::int32_t>* take) const {
+  if (take == nullptr) return;
+  take->assign(classes, 0);
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
+  }
 }
 
 Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {
@@ -115,6 +122,7 @@ void Knapsack::order(std::vector<Entry>& entries) {
 
 void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
   prepared_.clear();
+  prepared_classes_ = classes.size();
   for (std::size_t c = 0; c < classes.size(); ++c) {
     const KnapsackClass& k = classes[c];
     assert(k.size > 0 && k.count >= 0 && k.weight >= 0);

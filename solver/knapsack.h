@@ -48,7 +48,8 @@ class Knapsack {
   // Pre: prepare() was called on the classes meant. O(classes).
   Bounds bounds(std::int64_t room) const;
   // best() over the prepared classes, without sorting them again.
-  Best best_prepared(std::int64_t room, std::int64_t steps);
+  Best best_prepared(std::int64_t room, std::int64_t steps,
+                     std::vector<std::int32_t>* take = nullptr);
 
  private:
   struct Entry {
@@ -63,10 +64,12 @@ class Knapsack {
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
+  void read_take(std::size_t classes, std::vector<std::int32_t>* take) const;
   // best()'s search over entries_, ordered and holding only classes that fit the room.
   Best search(std::int64_t room, std::int64_t steps);
 
   std::vector<Entry> prepared_;  // prepare()'s classes of positive weight, best ratio first
+  std::size_t prepared_classes_ = 0;  // how many classes prepare() was given
   std::vector<Entry> entries_;   // the classes of positive weight, best ratio first
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
   std::vector<std::int32_t> taken_;          // per entry: the current selection

@@ -209,6 +209,7 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual, std::int64_t ste
   std::int64_t largest_room = 0;
   for (const RoomSupply& room : *rooms_) largest_room = std::max(largest_room, room.room);
   const bool tabled = table_answers(largest_room);
+  if (!tabled) knapsack_.prepare(weighed_);  // one order of the sizes for every room class
   held_.resize(rooms_->size());
   for (std::size_t k = 0; k < rooms_->size(); ++k) {
     const Knapsack::Best best =
@@ -226,7 +227,8 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual, std::int64_t ste
 // Searches again, for longer, the room classes whose search in held_weight() ran out, while a
 // proof is still open: the rooms hold at least what the searches found, so once that outweighs
 // the items no longer search can give one, and once the upper bounds fall below the items' weight
-// it is there. Pre: `held` is what held_weight() returned. Returns it narrowed.
+// it is there. Pre: `held` is what held_weight() returned, which prepared knapsack_ on weighed_
+// wherever a class's answer can be inexact. Returns it narrowed.
 WideInt PatternLp::narrow_held(WideInt items_weight, WideInt held) {
   WideInt found = 0;  // the weight of the selections found: at most the rooms' true best
   for (std::size_t k = 0; k < held_.size(); ++k) {
@@ -236,7 +238,7 @@ WideInt PatternLp::narrow_held(WideInt items_weight, WideInt held) {
     if (items_weight <= found || items_weight > held) break;
     if (held_[k].exact) continue;
     const Knapsack::Best best =
-        knapsack_.best(weighed_, (*rooms_)[k].room, KNAPSACK_STEPS, nullptr);
+        knapsack_.best_prepared((*rooms_)[k].room, KNAPSACK_STEPS);
     const std::int32_t count = (*rooms_)[k].count;
     held -= static_cast<WideInt>(held_[k].weight - best.weight) * count;
     found += static_cast<WideInt>(best.found - held_[k].found) * count;
@@ -255,14 +257,15 @@ bool PatternLp::table_answers(std::int64_t largest_room) {
 }
 
 // The heaviest selection under weighed_ that `room` holds, or an upper bound on it where the
-// search runs out of its `steps`; from the table, exactly, when `tabled`.
+// search runs out of its `steps`; from the table, exactly, when `tabled`, and otherwise from
+// knapsack_, which must be prepared on weighed_.
 Knapsack::Best PatternLp::room_holds(bool tabled, std::int64_t room, std::int64_t steps,
                                      std::vector<std::int32_t>* take) {
   if (tabled) {
     const std::int64_t best = table_.best(room, take);
     return {best, true, best};
   }
-  return knapsack_.best(weighed_, room, steps, take);
+  return knapsack_.best_prepared(room, steps, take);
 }
 
 bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
