@@ -84,9 +84,15 @@ std::size_t PatternLp::add_column(double cost) {
 std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take) {
   const std::size_t j = add_column(0.0);
   double* col = column(j);
-  for (std::size_t i = 0; i < take.size(); ++i) col[i] = take[i];
+  // Written and indexed together, rows in order, as index_column() would find them.
+  for (std::size_t i = 0; i < take.size(); ++i) {
+    if (take[i] == 0) continue;
+    col[i] = take[i];
+    nonzero_.push_back(static_cast<std::uint32_t>(i));
+  }
   col[sizes_->size() + room_class] = 1.0;
-  index_column(j);
+  nonzero_.push_back(static_cast<std::uint32_t>(sizes_->size() + room_class));
+  nonzero_end_.push_back(nonzero_.size());
   return j;
 }
 
@@ -464,23 +470,30 @@ void PatternLp::compact(std::size_t kept, std::size_t spare) {
   }
   std::vector<std::size_t> moved(cost_.size(), cost_.size());
   std::size_t next = 0;
+  std::size_t next_nonzero = 0;  // where the next kept column's rows go in nonzero_
   std::vector<char> basic(cost_.size(), 0);
   for (std::size_t j = 0; j < cost_.size(); ++j) {
     if (!keep[j]) continue;
+    const std::size_t first = j == 0 ? 0 : nonzero_end_[j - 1];
+    const std::size_t last = nonzero_end_[j];
     if (next != j) {
       std::copy_n(column(j), rows_, column(next));
       cost_[next] = cost_[j];
+      std::copy(nonzero_.begin() + static_cast<std::ptrdiff_t>(first),
+                nonzero_.begin() + static_cast<std::ptrdiff_t>(last),
+                nonzero_.begin() + static_cast<std::ptrdiff_t>(next_nonzero));
     }
+    next_nonzero += last - first;
+    nonzero_end_[next] = next_nonzero;
     basic[next] = is_basic_[j];
     moved[j] = next++;
   }
   cost_.resize(next);
   columns_.resize(next * rows_);
+  nonzero_.resize(next_nonzero);
+  nonzero_end_.resize(next);
   is_basic_.assign(basic.begin(), basic.begin() + static_cast<std::ptrdiff_t>(next));
   for (std::size_t& j : basic_) j = moved[j];
-  nonzero_.clear();
-  nonzero_end_.clear();
-  for (std::size_t j = 0; j < next; ++j) index_column(j);
 }
 
 // The non-basic column from `from` on with the most negative reduced cost, or with `first`, the
