@@ -88,10 +88,10 @@ std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std
   for (std::size_t i = 0; i < take.size(); ++i) {
     if (take[i] == 0) continue;
     col[i] = take[i];
-    nonzero_.push_back(static_cast<std::uint32_t>(i));
+    nonzero_.push_back({static_cast<std::uint32_t>(i), col[i]});
   }
   col[sizes_->size() + room_class] = 1.0;
-  nonzero_.push_back(static_cast<std::uint32_t>(sizes_->size() + room_class));
+  nonzero_.push_back({static_cast<std::uint32_t>(sizes_->size() + room_class), 1.0});
   nonzero_end_.push_back(nonzero_.size());
   return j;
 }
@@ -101,7 +101,7 @@ void PatternLp::index_column(std::size_t j) {
   assert(j == nonzero_end_.size());
   const double* col = column(j);
   for (std::size_t i = 0; i < rows_; ++i) {
-    if (col[i] != 0.0) nonzero_.push_back(static_cast<std::uint32_t>(i));
+    if (col[i] != 0.0) nonzero_.push_back({static_cast<std::uint32_t>(i), col[i]});
   }
   nonzero_end_.push_back(nonzero_.size());
 }
@@ -503,10 +503,9 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
   Candidate best{cost_.size(), -TOLERANCE};
   for (std::size_t j = from; j < cost_.size(); ++j) {
     if (is_basic_[j]) continue;
-    const double* col = column(j);
     double reduced = cost_[j];
     for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
-      reduced -= dual[nonzero_[e]] * col[nonzero_[e]];
+      reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
     }
     if (reduced < best.reduced) {
       best = {j, reduced};
@@ -632,12 +631,11 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     if (entering.column == cost_.size()) return false;  // optimal
 
     const std::size_t q = entering.column;
-    const double* col = column(q);
     const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
     for (std::size_t r = 0; r < n; ++r) {
       double u = 0.0;
       for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
-        u += inverse_[r * n + nonzero_[e]] * col[nonzero_[e]];
+        u += inverse_[r * n + nonzero_[e].row] * nonzero_[e].value;
       }
       work_[r] = u;
     }

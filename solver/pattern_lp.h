@@ -104,7 +104,11 @@ class PatternLp {
   std::size_t rows_ = 0;                    // one per size, then one per room class
   std::vector<double> columns_;             // column j at [j * rows_, (j + 1) * rows_)
   std::vector<double> cost_;                // per column: 1 for t, else 0
-  std::vector<std::uint32_t> nonzero_;      // the rows where columns have entries, column by column
+  struct Entry {
+    std::uint32_t row;
+    double value;
+  };
+  std::vector<Entry> nonzero_;              // the columns' nonzero entries, column by column
   std::vector<std::size_t> nonzero_end_;    // per column: where its rows in nonzero_ end
   std::vector<std::size_t> basic_;          // per row: the basic column
   std::vector<char> is_basic_;              // per column
