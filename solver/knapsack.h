@@ -68,9 +68,9 @@ class Knapsack {
   // best()'s search over entries_, ordered and holding only classes that fit the room.
   Best search(std::int64_t room, std::int64_t steps);
 
-  std::vector<Entry> prepared_;  // prepare()'s classes of positive weight, best ratio first
+  std::vector<Entry> prepared_;       // prepare()'s classes of positive weight, best ratio first
   std::size_t prepared_classes_ = 0;  // how many classes prepare() was given
-  std::vector<Entry> entries_;   // the classes of positive weight, best ratio first
+  std::vector<Entry> entries_;        // the classes of positive weight, best ratio first
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
   std::vector<std::int32_t> taken_;          // per entry: the current selection
   std::vector<std::int32_t> best_taken_;

@@ -96,7 +96,8 @@ std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std
   return j;
 }
 
-// Notes the rows where column j, just written, has entries: pricing reads only those.
+// Notes the entries of column j, just written, with their rows: pricing and the transform of the
+// entering column read only those.
 void PatternLp::index_column(std::size_t j) {
   assert(j == nonzero_end_.size());
   const double* col = column(j);
@@ -243,8 +244,7 @@ WideInt PatternLp::narrow_held(WideInt items_weight, WideInt held) {
   for (std::size_t k = 0; k < held_.size(); ++k) {
     if (items_weight <= found || items_weight > held) break;
     if (held_[k].exact) continue;
-    const Knapsack::Best best =
-        knapsack_.best_prepared((*rooms_)[k].room, KNAPSACK_STEPS);
+    const Knapsack::Best best = knapsack_.best_prepared((*rooms_)[k].room, KNAPSACK_STEPS);
     const std::int32_t count = (*rooms_)[k].count;
     held -= static_cast<WideInt>(held_[k].weight - best.weight) * count;
     found += static_cast<WideInt>(best.found - held_[k].found) * count;
@@ -470,7 +470,7 @@ void PatternLp::compact(std::size_t kept, std::size_t spare) {
   }
   std::vector<std::size_t> moved(cost_.size(), cost_.size());
   std::size_t next = 0;
-  std::size_t next_nonzero = 0;  // where the next kept column's rows go in nonzero_
+  std::size_t next_nonzero = 0;  // where the next kept column's entries go in nonzero_
   std::vector<char> basic(cost_.size(), 0);
   for (std::size_t j = 0; j < cost_.size(); ++j) {
     if (!keep[j]) continue;

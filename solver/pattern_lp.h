@@ -86,6 +86,11 @@ class PatternLp {
   Knapsack::Best room_holds(bool tabled, std::int64_t room, std::int64_t steps,
                             std::vector<std::int32_t>* take);
   bool start_basis();
+  // A column's nonzero entry.
+  struct Entry {
+    std::uint32_t row;
+    double value;
+  };
   struct Candidate {
     std::size_t column;
     double reduced;
@@ -104,12 +109,8 @@ class PatternLp {
   std::size_t rows_ = 0;                    // one per size, then one per room class
   std::vector<double> columns_;             // column j at [j * rows_, (j + 1) * rows_)
   std::vector<double> cost_;                // per column: 1 for t, else 0
-  struct Entry {
-    std::uint32_t row;
-    double value;
-  };
   std::vector<Entry> nonzero_;              // the columns' nonzero entries, column by column
-  std::vector<std::size_t> nonzero_end_;    // per column: where its rows in nonzero_ end
+  std::vector<std::size_t> nonzero_end_;    // per column: where its entries in nonzero_ end
   std::vector<std::size_t> basic_;          // per row: the basic column
   std::vector<char> is_basic_;              // per column
   std::vector<double> inverse_;             // the basis inverse, row-major
