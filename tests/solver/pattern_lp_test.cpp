@@ -48,6 +48,9 @@ std::int64_t best_selection(const std::vector<std::int64_t>& size,
 ::testing::AssertionResult is_selection(const std::vector<KnapsackClass>& classes,
                                         const std::vector<std::int32_t>& take, std::int64_t room,
                                         std::int64_t weight) {
+  if (take.size() != classes.size()) {
+    return ::testing::AssertionFailure() << take.size() << " counts for " << classes.size();
+  }
   std::int64_t held = 0;
   std::int64_t taken = 0;
   for (std::size_t c = 0; c < classes.size(); ++c) {
@@ -107,7 +110,11 @@ TEST(Knapsack, ExactAndBoundsFromAboveWhenOutOfSteps) {
     const Knapsack::Bounds bounds = knapsack.bounds(room);
     EXPECT_LE(bounds.lower, expected) << "round " << round;
     EXPECT_GE(bounds.upper, cut_short.weight) << "round " << round;
-    EXPECT_EQ(knapsack.best_prepared(room, 1 << 20).weight, expected) << "round " << round;
+    // Prepared once, as a pricing round does for all its rooms, the search answers the same and
+    // names its selection by the classes as given.
+    const Knapsack::Best prepared = knapsack.best_prepared(room, 1 << 20, &take);
+    EXPECT_EQ(prepared.weight, expected) << "round " << round;
+    EXPECT_TRUE(is_selection(classes, take, room, expected)) << "round " << round;
 
     // The table answers every room up to the largest at once, each exactly.
     KnapsackTable table;
