@@ -423,11 +423,6 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
 bool PatternLp::start_basis() {
   const std::size_t m = sizes_->size();
   const std::size_t classes = rooms_->size();
-  std::size_t largest = 0;
-  for (std::size_t k = 1; k < classes; ++k) {
-    if ((*rooms_)[k].room > (*rooms_)[largest].room) largest = k;
-  }
-  const std::int64_t room = (*rooms_)[largest].room;
   // Columns 0..m+classes: t, each size's surplus, each room class's slack; patterns follow.
   add_column(1.0);
   for (std::size_t k = 0; k < classes; ++k) column(0)[m + k] = -(*rooms_)[k].count;
@@ -442,15 +437,43 @@ bool PatternLp::start_basis() {
     column(slack)[m + k] = 1.0;
     index_column(slack);
   }
+  // Each size, largest first, goes whole into the room class where its pattern of as many as fit
+  // raises the class's load per room least. The class loaded most per room then has t basic in
+  // its row, and every other class its slack, so the start is feasible with t already near the
+  // load the rooms can share, where all sizes in the largest rooms would start it at about the
+  // number of rooms and leave the simplex to spread them one pivot at a time.
+  std::vector<double> load(classes, 0.0);
   basic_.assign(rows_, 0);
-  for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == largest ? 0 : 1 + m + k;
   for (std::size_t i = 0; i < m; ++i) {
     const SizeDemand& size = (*sizes_)[i];
-    if (size.size > room) return false;
+    std::size_t best = classes;
+    double best_share = 0.0;
+    double best_uses = 0.0;
+    std::int64_t best_take = 0;
+    for (std::size_t k = 0; k < classes; ++k) {
+      const std::int64_t room = (*rooms_)[k].room;
+      if (room < size.size) continue;
+      const std::int64_t take = std::min<std::int64_t>(size.demand, room / size.size);
+      const double uses = static_cast<double>(size.demand) / static_cast<double>(take);
+      const double share = (load[k] + uses) / (*rooms_)[k].count;
+      if (best == classes || share < best_share) {
+        best = k;
+        best_share = share;
+        best_uses = uses;
+        best_take = take;
+      }
+    }
+    if (best == classes) return false;  // the size fits no room
+    load[best] += best_uses;
     take_.assign(m, 0);
-    take_[i] = static_cast<std::int32_t>(std::min<std::int64_t>(size.demand, room / size.size));
-    basic_[i] = add_pattern(largest, take_);
+    take_[i] = static_cast<std::int32_t>(best_take);
+    basic_[i] = add_pattern(best, take_);
   }
+  std::size_t tight = 0;
+  for (std::size_t k = 1; k < classes; ++k) {
+    if (load[k] / (*rooms_)[k].count > load[tight] / (*rooms_)[tight].count) tight = k;
+  }
+  for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == tight ? 0 : 1 + m + k;
   for (const std::size_t j : basic_) is_basic_[j] = 1;
   return refactor();
 }
