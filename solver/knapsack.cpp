@@ -59,18 +59,8 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
 
 Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::int64_t room,
                               std::int64_t steps, std::vector<std::int32_t>* take) {
-  entries_.clear();
-  for (std::size_t c = 0; c < classes.size(); ++c) {
-    const KnapsackClass& k = classes[c];
-    assert(k.size > 0 && k.count >= 0 && k.weight >= 0);
-    if (k.weight > 0 && k.count > 0 && k.size <= room) {
-      entries_.push_back({k.size, k.weight, k.count, static_cast<std::int32_t>(c)});
-    }
-  }
-  order(entries_);
-  const Best best = search(room, steps);
-  read_take(classes.size(), take);
-  return best;
+  prepare(classes);
+  return best_prepared(room, steps, take);
 }
 
 Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
@@ -80,17 +70,13 @@ Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
     if (entry.size <= room) entries_.push_back(entry);
   }
   const Best best = search(room, steps);
-  read_take(prepared_classes_, take);
-  return best;
-}
-
-// The last search's best selection, per class in the caller's order, into `take` if not null.
-void Knapsack::read_take(std::size_t classes, std::vector<std::int32_t>* take) const {
-  if (take == nullptr) return;
-  take->assign(classes, 0);
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
+  if (take != nullptr) {
+    take->assign(prepared_classes_, 0);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      (*take)[static_cast<std::size_t>(entries_[e].index)] = best_taken_[e];
+    }
   }
+  return best;
 }
 
 Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {

@@ -32,7 +32,8 @@ class Knapsack {
 
   // Pre: weights are below 2^31, rooms and sizes below 2^32, and the sum of weight * count over
   // the classes fits in int64. Post: `take` (when not null) holds, per class in the given order,
-  // how many the best selection found takes; it is optimal when the answer is exact.
+  // how many the best selection found takes; it is optimal when the answer is exact. Prepares
+  // the classes, as prepare() does, for the calls below.
   Best best(const std::vector<KnapsackClass>& classes, std::int64_t room, std::int64_t steps,
             std::vector<std::int32_t>* take);
 
@@ -64,8 +65,7 @@ class Knapsack {
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
-  void read_take(std::size_t classes, std::vector<std::int32_t>* take) const;
-  // best()'s search over entries_, ordered and holding only classes that fit the room.
+  // The search over entries_, ordered and holding only classes that fit the room.
   Best search(std::int64_t room, std::int64_t steps);
 
   std::vector<Entry> prepared_;       // prepare()'s classes of positive weight, best ratio first
