@@ -12,7 +12,10 @@ std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
   std::int64_t weight = 0;
   for (std::size_t e = from; e < entries_.size() && room > 0; ++e) {
     const Entry& entry = entries_[e];
-    const std::int64_t whole = std::min<std::int64_t>(entry.count, room / entry.size);
+    // Mostly a class fits whole or not at all, which a product tells without a division.
+    const std::int64_t whole = entry.count * entry.size <= room
+                                   ? entry.count
+                                   : (entry.size > room ? 0 : room / entry.size);
     weight += whole * entry.weight;
     room -= whole * entry.size;
     if (whole < entry.count) {
@@ -22,19 +25,71 @@ std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
   return weight;
 }
 
-// Where no two of the entries from `from` on fit `room` together, the heaviest that fits it
-// alone, if less than `fractional`; else `fractional`, the fractional bound of the same. With
-// weights nearly proportional to the sizes, the fractional bound fills every room exactly, and
-// the last item's room, which no item fills, would otherwise be searched through every item
-// that fits it before the best is known.
-std::int64_t Knapsack::single_item_bound(std::size_t from, std::int64_t room,
-                                         std::int64_t fractional) const {
-  if (from == entries_.size() || room / 2 >= smallest_from_[from]) return fractional;
-  std::int64_t heaviest = 0;
-  for (std::size_t e = from; e < entries_.size(); ++e) {
-    if (entries_[e].size <= room) heaviest = std::max(heaviest, entries_[e].weight);
+// Where no two of the entries from `from` on fit `room` together, the subtree's best is the
+// heaviest one that fits alone. With weights nearly proportional to the sizes, the fractional
+// bound fills every room exactly and prunes nothing there, and the subtree would otherwise be
+// searched through every item that fits. The first heaviest in ratio order wins, as it would in
+// the search. True when the room was so settled.
+bool Knapsack::take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight) {
+  if (room / 2 >= smallest_from_[from]) return false;
+  std::int64_t to_beat = best_weight_ - weight;  // >= 0: branch() has counted `weight` already
+  const std::size_t heaviest = entries_.size() - from > SCAN_IN_RATIO_ORDER
+                                   ? heaviest_by_size(from, room, to_beat)
+                                   : heaviest_by_ratio(from, room, to_beat);
+  if (heaviest != entries_.size()) {
+    best_weight_ = weight + to_beat;
+    best_taken_ = taken_;
+    best_taken_[heaviest] = 1;
   }
-  return std::min(heaviest, fractional);
+  return true;
+}
+
+// In ratio order, through every entry left. Post: the entry (entries_.size() when none) and its
+// weight in `to_beat`.
+std::size_t Knapsack::heaviest_by_ratio(std::size_t from, std::int64_t room,
+                                        std::int64_t& to_beat) const {
+  std::size_t heaviest = entries_.size();
+  for (std::size_t e = from; e < entries_.size(); ++e) {
+    if (entries_[e].size <= room && entries_[e].weight > to_beat) {
+      heaviest = e;
+      to_beat = entries_[e].weight;
+    }
+  }
+  return heaviest;
+}
+
+// Largest size first: the entry at `from` has the best ratio of the rest, so once it times a
+// size is below the weight to beat, no entry of that size or less can beat it. Where weights
+// follow the sizes, that comes after a few entries. Same post as heaviest_by_ratio().
+std::size_t Knapsack::heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat) {
+  if (!by_size_ready_) {
+    by_size_.resize(prepared_.size());
+    std::iota(by_size_.begin(), by_size_.end(), 0U);
+    std::sort(by_size_.begin(), by_size_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return prepared_[a].size > prepared_[b].size;
+    });
+    by_size_ready_ = true;
+  }
+  const Entry& lead = entries_[from];
+  const std::size_t none = entries_.size();
+  std::size_t heaviest = none;
+  auto it = std::partition_point(by_size_.begin(), by_size_.end(),
+                                 [&](std::uint32_t p) { return prepared_[p].size > room; });
+  for (; it != by_size_.end(); ++it) {
+    const Entry& entry = prepared_[*it];
+    if (static_cast<WideInt>(lead.weight) * entry.size <
+        static_cast<WideInt>(to_beat) * lead.size) {
+      break;
+    }
+    const std::int32_t e = entry_of_[*it];
+    if (e < static_cast<std::int32_t>(from)) continue;
+    const auto at = static_cast<std::size_t>(e);
+    if (entry.weight > to_beat || (entry.weight == to_beat && heaviest != none && at < heaviest)) {
+      heaviest = at;
+      to_beat = entry.weight;
+    }
+  }
+  return heaviest;
 }
 
 void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) {
@@ -45,9 +100,8 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
   if (from == entries_.size() || steps_left_ <= 0) return;
   --steps_left_;
   // The fractional bound mostly prunes at once; the heaviest single item only where it does not.
-  const std::int64_t fractional = bound(from, room);
-  if (weight + fractional <= best_weight_) return;
-  if (weight + single_item_bound(from, room, fractional) <= best_weight_) return;
+  if (weight + bound(from, room) <= best_weight_) return;
+  if (take_heaviest(from, room, weight)) return;
   const Entry& entry = entries_[from];
   for (std::int64_t n = std::min<std::int64_t>(entry.count, room / entry.size); n >= 0; --n) {
     taken_[from] = static_cast<std::int32_t>(n);
@@ -66,8 +120,11 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
 Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
                                        std::vector<std::int32_t>* take) {
   entries_.clear();
-  for (const Entry& entry : prepared_) {
-    if (entry.size <= room) entries_.push_back(entry);
+  entry_of_.resize(prepared_.size());
+  for (std::size_t p = 0; p < prepared_.size(); ++p) {
+    const bool fits = prepared_[p].size <= room;
+    entry_of_[p] = fits ? static_cast<std::int32_t>(entries_.size()) : -1;
+    if (fits) entries_.push_back(prepared_[p]);
   }
   const Best best = search(room, steps);
   if (take != nullptr) {
@@ -89,7 +146,9 @@ Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {
   }
   best_weight_ = 0;
   steps_left_ = steps;
-  const std::int64_t root_bound = single_item_bound(0, room, bound(0, room));
+  // Where no two items fit together, the root settles the room exactly in one step, so a search
+  // that runs out was past that case and its root's fractional bound is the one that applies.
+  const std::int64_t root_bound = bound(0, room);
   branch(0, room, 0);
   Best best{best_weight_, steps_left_ > 0, best_weight_};
   if (!best.exact) best.weight = std::max(root_bound, best_weight_);
@@ -117,6 +176,7 @@ void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
     }
   }
   order(prepared_);
+  by_size_ready_ = false;  // ordered when a search first needs it
 }
 
 // The classes that fit the room, in prepare()'s order, are the entries best() would search: the

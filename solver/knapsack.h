@@ -60,8 +60,11 @@ class Knapsack {
     std::int32_t index;  // position in the caller's classes
   };
   std::int64_t bound(std::size_t from, std::int64_t room) const;
-  std::int64_t single_item_bound(std::size_t from, std::int64_t room,
-                                 std::int64_t fractional) const;
+  bool take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight);
+  std::size_t heaviest_by_ratio(std::size_t from, std::int64_t room, std::int64_t& to_beat) const;
+  std::size_t heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat);
+  // Past this many entries left, the heaviest single item is looked for largest first.
+  static constexpr std::size_t SCAN_IN_RATIO_ORDER = 64;
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
@@ -71,6 +74,11 @@ class Knapsack {
   std::vector<Entry> prepared_;       // prepare()'s classes of positive weight, best ratio first
   std::size_t prepared_classes_ = 0;  // how many classes prepare() was given
   std::vector<Entry> entries_;        // the classes of positive weight, best ratio first
+  // prepared_'s positions by size, largest first, and per position its place in entries_, or
+  // -1 where it does not fit the room searched
+  std::vector<std::uint32_t> by_size_;
+  bool by_size_ready_ = false;
+  std::vector<std::int32_t> entry_of_;
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
   std::vector<std::int32_t> taken_;          // per entry: the current selection
   std::vector<std::int32_t> best_taken_;

@@ -159,6 +159,51 @@ std::int64_t best_by_counts(const std::vector<KnapsackClass>& classes, std::size
   return best;
 }
 
+// The heaviest selection taking at most `count` of each class, by dynamic programming over the
+// rooms: for the many classes that enumeration cannot reach.
+std::int64_t best_by_rooms(const std::vector<KnapsackClass>& classes, std::int64_t room) {
+  std::vector<std::int64_t> best(static_cast<std::size_t>(room) + 1, 0);
+  for (const KnapsackClass& k : classes) {
+    for (std::int32_t n = 0; n < k.count; ++n) {
+      for (std::int64_t r = room; r >= k.size; --r) {
+        const auto at = static_cast<std::size_t>(r);
+        best[at] = std::max(best[at], best[at - static_cast<std::size_t>(k.size)] + k.weight);
+      }
+    }
+  }
+  return best.back();
+}
+
+// Over a hundred distinct sizes, as disks counted in bytes give, with weights near their sizes as
+// the LP's come to be: deep in the search only one item fits what is left of the room, and the
+// heaviest that fits is then looked for among many, largest first. Some weights are pushed off
+// their sizes, so the largest that fits is not always the heaviest, and some tie.
+TEST(Knapsack, ManyClassesWhereOnlyOneItemFitsTheRest) {
+  Random random(0x5c1a55);
+  Knapsack knapsack;
+  std::vector<std::int32_t> take;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<KnapsackClass> classes;
+    std::vector<std::int64_t> sizes;
+    for (int c = uniform(random, 65, 140); c > 0; --c) sizes.push_back(uniform(random, 1, 1000));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    for (const std::int64_t size : sizes) {
+      const std::int32_t noise =
+          round % 3 == 0 ? uniform(random, -2, 2) : uniform(random, -300, 50);
+      classes.push_back({size, uniform(random, 0, 2), std::max<std::int64_t>(0, size + noise)});
+    }
+    for (int ask = 0; ask < 4; ++ask) {
+      const std::int64_t room = uniform(random, 1, 2000);
+      const std::int64_t expected = best_by_rooms(classes, room);
+      const Knapsack::Best best = knapsack.best(classes, room, 1 << 22, &take);
+      ASSERT_TRUE(best.exact) << "round " << round;
+      ASSERT_EQ(best.weight, expected) << "round " << round << " room " << room;
+      EXPECT_TRUE(is_selection(classes, take, room, expected)) << "round " << round;
+    }
+  }
+}
+
 // Classes that offer more items than a room holds, next to scarce ones: the table may take such
 // a class any number of times, and must still respect the scarce classes' counts. One table
 // serves every round, as one serves a whole search.
