@@ -333,8 +333,9 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
     }
   }
   assert(widest != nullptr);
-  const std::int64_t best = knapsack_.best_prepared(room, KNAPSACK_STEPS).weight;
-  *widest = {best, best};
+  const Knapsack::Best best = knapsack_.best_prepared(room, KNAPSACK_STEPS);
+  if (best.exact) held_memo_.note(room, best.weight);
+  *widest = {best.weight, best.weight};
 }
 
 // Lowers the upper bounds in whole_ and after_ to the coarse table's, where that is lower; never
@@ -390,9 +391,12 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
     // is always the one that searching every room would give, since each room's search answer
     // lies within its bounds.
     knapsack_.prepare(weighed_);
+    held_memo_.look_at(weighed_);
     for (const RoomSupply& room : rooms) {
       whole_.push_back(knapsack_.bounds(room.room));
+      held_memo_.narrow(room.room, whole_.back());
       after_.push_back(room.room >= size ? knapsack_.bounds(room.room - size) : Knapsack::Bounds{});
+      if (room.room >= size) held_memo_.narrow(room.room - size, after_.back());
     }
   }
   for (bool ceilings_lowered = tabled;;) {

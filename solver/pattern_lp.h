@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/held_memo.h"
 #include "solver/knapsack.h"
 
 namespace binpack {
@@ -136,6 +137,7 @@ class PatternLp {
   std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
+  HeldMemo held_memo_;       // and the answers of its searches, for the checks of neighbours
   std::uint64_t pivots_ = 0;
   bool ran_out_ = false;
 };

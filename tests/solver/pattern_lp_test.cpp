@@ -15,6 +15,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
+#include "solver/held_memo.h"
 #include "solver/knapsack.h"
 #include "solver/pattern_weights.h"
 
@@ -200,6 +201,53 @@ TEST(Knapsack, ManyClassesWhereOnlyOneItemFitsTheRest) {
       ASSERT_TRUE(best.exact) << "round " << round;
       ASSERT_EQ(best.weight, expected) << "round " << round << " room " << room;
       EXPECT_TRUE(is_selection(classes, take, room, expected)) << "round " << round;
+    }
+  }
+}
+
+// The memo of what rooms hold, asked as the search asks it: down a path with fewer items at each
+// step, back up to items it has seen, and over to items or weights it has never seen, as after a
+// drop or a new proof. Whatever it answers from must still hold each room's best between the
+// bounds, and the answers noted under the same items must be that best.
+TEST(HeldMemo, BoundsHoldTheBestWhateverOrderTheChecksComeIn) {
+  Random random(0x4e1d);
+  HeldMemo memo;
+  Knapsack knapsack;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<KnapsackClass> items;
+    for (std::int64_t size = 30; size > 0; size -= uniform(random, 1, 6)) {
+      items.push_back({size, uniform(random, 0, 3), uniform(random, 0, 40)});
+    }
+    std::vector<std::vector<KnapsackClass>> path{items};
+    for (int step = 0; step < 40; ++step) {
+      const int move = uniform(random, 0, 9);
+      if (move < 5) {  // down: one item fewer
+        KnapsackClass& k = items[static_cast<std::size_t>(
+            uniform(random, 0, static_cast<std::int32_t>(items.size()) - 1))];
+        if (k.count > 0) --k.count;
+        path.push_back(items);
+      } else if (move < 8) {  // back up to a node above
+        path.resize(
+            static_cast<std::size_t>(uniform(random, 1, static_cast<std::int32_t>(path.size()))));
+        items = path.back();
+      } else if (move == 8) {  // the same items under another weight
+        items[static_cast<std::size_t>(round) % items.size()].weight += 1;
+        path.assign(1, items);
+      } else {  // one item more than any node above had
+        ++items.front().count;
+        path.assign(1, items);
+      }
+      memo.look_at(items);
+      knapsack.prepare(items);
+      for (int ask = 0; ask < 6; ++ask) {
+        const std::int64_t room = uniform(random, 0, 70);
+        const std::int64_t best = best_by_counts(items, 0, room);
+        Knapsack::Bounds bounds = knapsack.bounds(room);
+        memo.narrow(room, bounds);
+        ASSERT_LE(bounds.lower, best) << "round " << round << " step " << step;
+        ASSERT_GE(bounds.upper, best) << "round " << round << " step " << step;
+        if (uniform(random, 0, 1) == 0) memo.note(room, best);
+      }
     }
   }
 }
