@@ -69,14 +69,11 @@ std::int64_t HeldMemo::find(const Generation& g, std::int64_t room) {
   return it != g.held.end() && it->first == room ? it->second : -1;
 }
 
-void HeldMemo::narrow(std::int64_t room, Knapsack::Bounds& bounds) const {
-  if (live_ == 0) return;
-  const std::int64_t exact = find(generations_[live_ - 1], room);
-  if (exact >= 0) {
-    assert(bounds.lower <= exact && exact <= bounds.upper);
-    bounds = {exact, exact};
-    return;
-  }
+std::int64_t HeldMemo::exact(std::int64_t room) const {
+  return live_ > 0 ? find(generations_[live_ - 1], room) : -1;
+}
+
+void HeldMemo::bound_above(std::int64_t room, Knapsack::Bounds& bounds) const {
   if (!above_) return;
   const std::int64_t upper = find(generations_[live_ - 2], room);
   if (upper >= 0) bounds.upper = std::max(bounds.lower, std::min(bounds.upper, upper));

@@ -23,13 +23,16 @@ namespace binpack {
 class HeldMemo {
  public:
   // Pre: `items` have distinct sizes, largest first. Post: they are the current items, and a
-  // generation whose items include them, if one is kept, is the one narrow() bounds from.
+  // generation whose items include them, if one is kept, is the one bound_above() reads.
   void look_at(const std::vector<KnapsackClass>& items);
 
-  // Narrows `bounds` on what `room` holds of the current items: to the answer noted under them,
-  // or from above to the one noted under the items that include them. Pre: the bounds hold the
-  // best between them.
-  void narrow(std::int64_t room, Knapsack::Bounds& bounds) const;
+  // What `room` holds of the current items, as noted under them; -1 when not noted.
+  std::int64_t exact(std::int64_t room) const;
+
+  // Lowers the upper one of `bounds` on what `room` holds of the current items to the answer
+  // noted under items that include them, if there is one. Pre: the bounds hold the best between
+  // them.
+  void bound_above(std::int64_t room, Knapsack::Bounds& bounds) const;
 
   // Notes the best that `room` holds of the current items, exactly. Pre: look_at() was called.
   void note(std::int64_t room, std::int64_t best);

@@ -311,6 +311,17 @@ WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std:
   return held - least_loss;
 }
 
+// Bounds on what `room` holds under weighed_: the answer that a neighbour's check noted, or else
+// the knapsack's bounds without a search, lowered by what a check above noted. Pre: knapsack_ is
+// prepared, and held_memo_ has looked at, weighed_.
+Knapsack::Bounds PatternLp::room_bounds(std::int64_t room) const {
+  const std::int64_t exact = held_memo_.exact(room);
+  if (exact >= 0) return {exact, exact};
+  Knapsack::Bounds bounds = knapsack_.bounds(room);
+  held_memo_.bound_above(room, bounds);
+  return bounds;
+}
+
 // Searches the room whose bounds leave the widest gap, counted once per room of its class, and
 // sets both its bounds to the answer. Pre: some bounds differ, and knapsack_ is prepared on
 // weighed_.
@@ -393,10 +404,8 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
     knapsack_.prepare(weighed_);
     held_memo_.look_at(weighed_);
     for (const RoomSupply& room : rooms) {
-      whole_.push_back(knapsack_.bounds(room.room));
-      held_memo_.narrow(room.room, whole_.back());
-      after_.push_back(room.room >= size ? knapsack_.bounds(room.room - size) : Knapsack::Bounds{});
-      if (room.room >= size) held_memo_.narrow(room.room - size, after_.back());
+      whole_.push_back(room_bounds(room.room));
+      after_.push_back(room.room >= size ? room_bounds(room.room - size) : Knapsack::Bounds{});
     }
   }
   for (bool ceilings_lowered = tabled;;) {

@@ -242,8 +242,13 @@ TEST(HeldMemo, BoundsHoldTheBestWhateverOrderTheChecksComeIn) {
       for (int ask = 0; ask < 6; ++ask) {
         const std::int64_t room = uniform(random, 0, 70);
         const std::int64_t best = best_by_counts(items, 0, room);
+        const std::int64_t exact = memo.exact(room);
+        if (exact >= 0) {
+          ASSERT_EQ(exact, best) << "round " << round << " step " << step;
+          continue;
+        }
         Knapsack::Bounds bounds = knapsack.bounds(room);
-        memo.narrow(room, bounds);
+        memo.bound_above(room, bounds);
         ASSERT_LE(bounds.lower, best) << "round " << round << " step " << step;
         ASSERT_GE(bounds.upper, best) << "round " << round << " step " << step;
         if (uniform(random, 0, 1) == 0) memo.note(room, best);
