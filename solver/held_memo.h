@@ -8,7 +8,8 @@
 // Answers are kept per set of items (a generation), the current one last and below it those of
 // the nodes above, as the search descends. Whether a generation's items include the current
 // ones is checked size by size, never assumed, so the memo is sound whatever order the checks
-// come in.
+// come in. Its memory follows the counts: a generation holds at most two answers per room
+// class of a check, and at most a fixed number of them, as do the generations kept.
 #pragma once
 
 #include <cstddef>
