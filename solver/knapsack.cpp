@@ -176,6 +176,12 @@ void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
     }
   }
   order(prepared_);
+  prepared_smallest_from_.resize(prepared_.size());
+  for (std::size_t e = prepared_.size(); e-- > 0;) {
+    prepared_smallest_from_[e] = e + 1 < prepared_.size()
+                                     ? std::min(prepared_[e].size, prepared_smallest_from_[e + 1])
+                                     : prepared_[e].size;
+  }
   by_size_ready_ = false;  // ordered when a search first needs it
 }
 
@@ -186,9 +192,15 @@ Knapsack::Bounds Knapsack::bounds(std::int64_t room) const {
   Bounds out;
   std::int64_t left = room;  // what the greedy selection leaves
   bool fraction_taken = false;
-  for (const Entry& entry : prepared_) {
+  for (std::size_t e = 0; e < prepared_.size(); ++e) {
+    const Entry& entry = prepared_[e];
     if (entry.size > room) continue;
-    const std::int64_t whole = std::min<std::int64_t>(entry.count, left / entry.size);
+    // Once the fraction is taken only the greedy selection goes on, and nothing from here on
+    // fits what it leaves.
+    if (fraction_taken && left < prepared_smallest_from_[e]) break;
+    const std::int64_t whole = entry.count * entry.size <= left
+                                   ? entry.count
+                                   : (entry.size > left ? 0 : left / entry.size);
     if (!fraction_taken && whole < entry.count) {
       out.upper = out.lower + whole * entry.weight +
                   (left - whole * entry.size) * entry.weight / entry.size;

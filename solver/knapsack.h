@@ -71,9 +71,11 @@ class Knapsack {
   // The search over entries_, ordered and holding only classes that fit the room.
   Best search(std::int64_t room, std::int64_t steps);
 
-  std::vector<Entry> prepared_;       // prepare()'s classes of positive weight, best ratio first
-  std::size_t prepared_classes_ = 0;  // how many classes prepare() was given
-  std::vector<Entry> entries_;        // the classes of positive weight, best ratio first
+  std::vector<Entry> prepared_;  // prepare()'s classes of positive weight, best ratio first
+  std::vector<std::int64_t> prepared_smallest_from_;  // per prepared_ entry: the smallest size
+                                                      // from it on
+  std::size_t prepared_classes_ = 0;                  // how many classes prepare() was given
+  std::vector<Entry> entries_;  // the classes of positive weight, best ratio first
   // prepared_'s positions by size, largest first, and per position its place in entries_, or
   // -1 where it does not fit the room searched
   std::vector<std::uint32_t> by_size_;
