@@ -175,7 +175,7 @@ std::int64_t best_by_rooms(const std::vector<KnapsackClass>& classes, std::int64
   return best.back();
 }
 
-// Over a hundred distinct sizes, as disks counted in bytes give, with weights near their sizes as
+// Some hundred distinct sizes, as disks counted in bytes give, with weights near their sizes as
 // the LP's come to be: deep in the search only one item fits what is left of the room, and the
 // heaviest that fits is then looked for among many, largest first. Some weights are pushed off
 // their sizes, so the largest that fits is not always the heaviest, and some tie.
