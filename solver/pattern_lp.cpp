@@ -316,7 +316,10 @@ WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std:
 // prepared, and held_memo_ has looked at, weighed_.
 Knapsack::Bounds PatternLp::room_bounds(std::int64_t room) const {
   const std::int64_t exact = held_memo_.exact(room);
-  if (exact >= 0) return {exact, exact};
+  if (exact >= 0) {
+    assert(knapsack_.bounds(room).lower <= exact && exact <= knapsack_.bounds(room).upper);
+    return {exact, exact};
+  }
   Knapsack::Bounds bounds = knapsack_.bounds(room);
   held_memo_.bound_above(room, bounds);
   return bounds;
