@@ -120,11 +120,16 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
 Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
                                        std::vector<std::int32_t>* take) {
   entries_.clear();
+  smallest_from_.clear();
   entry_of_.resize(prepared_.size());
   for (std::size_t p = 0; p < prepared_.size(); ++p) {
     const bool fits = prepared_[p].size <= room;
     entry_of_[p] = fits ? static_cast<std::int32_t>(entries_.size()) : -1;
-    if (fits) entries_.push_back(prepared_[p]);
+    if (!fits) continue;
+    entries_.push_back(prepared_[p]);
+    // The smallest prepared size from here on fits too, as this one does, so it is also the
+    // smallest among the entries from here on.
+    smallest_from_.push_back(prepared_smallest_from_[p]);
   }
   const Best best = search(room, steps);
   if (take != nullptr) {
@@ -139,11 +144,6 @@ Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
 Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {
   taken_.assign(entries_.size(), 0);
   best_taken_.assign(entries_.size(), 0);
-  smallest_from_.resize(entries_.size());
-  for (std::size_t e = entries_.size(); e-- > 0;) {
-    smallest_from_[e] = e + 1 < entries_.size() ? std::min(entries_[e].size, smallest_from_[e + 1])
-                                                : entries_[e].size;
-  }
   best_weight_ = 0;
   steps_left_ = steps;
   // Where no two items fit together, the root settles the room exactly in one step, so a search

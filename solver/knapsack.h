@@ -68,7 +68,8 @@ class Knapsack {
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
-  // The search over entries_, ordered and holding only classes that fit the room.
+  // The search over entries_, ordered and holding only classes that fit the room, with
+  // smallest_from_ filled for them.
   Best search(std::int64_t room, std::int64_t steps);
 
   std::vector<Entry> prepared_;  // prepare()'s classes of positive weight, best ratio first
