@@ -435,11 +435,12 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
 
 // The first basis: for each size, the pattern of the largest rooms that holds as many of it as
 // it can, and t just large enough; the other room classes' rows keep their slack. False when
-// some size fits no room.
+// some size fits no room. Pre: order_ is sizes_ by size.
 bool PatternLp::start_basis() {
   const std::size_t m = sizes_->size();
   const std::size_t classes = rooms_->size();
-  // Columns 0..m+classes: t, each size's surplus, each room class's slack; patterns follow.
+  // Columns 0..m+classes: t, each size's surplus, each room class's slack; then the exchanges
+  // of the header; patterns follow.
   add_column(1.0);
   for (std::size_t k = 0; k < classes; ++k) column(0)[m + k] = -(*rooms_)[k].count;
   index_column(0);
@@ -453,6 +454,13 @@ bool PatternLp::start_basis() {
     column(slack)[m + k] = 1.0;
     index_column(slack);
   }
+  for (std::size_t r = m; r-- > 1;) {
+    const std::size_t exchange = add_column(0.0);
+    column(exchange)[order_[r]] = -1.0;     // a place that the larger size held
+    column(exchange)[order_[r - 1]] = 1.0;  // given to the next smaller one
+    index_column(exchange);
+  }
+  structural_ = cost_.size();
   // Each size, largest first, goes whole into the room class where its pattern of as many as fit
   // raises the class's load per room least. The class loaded most per room then has t basic in
   // its row, and every other class its slack, so the start is feasible with t already near the
@@ -565,11 +573,10 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
 // Notes the basic patterns of the LP just solved by their sizes, for the next one.
 void PatternLp::keep_patterns() {
   const std::size_t m = sizes_->size();
-  const std::size_t structural = 1 + m + rooms_->size();
   kept_size_.clear();
   kept_count_.clear();
   kept_end_.clear();
-  for (std::size_t j = structural; j < cost_.size(); ++j) {
+  for (std::size_t j = structural_; j < cost_.size(); ++j) {
     if (!is_basic_[j]) continue;
     const double* col = column(j);
     for (std::size_t i = 0; i < m; ++i) {
@@ -582,14 +589,10 @@ void PatternLp::keep_patterns() {
 }
 
 // Adds the last LP's patterns that still apply: every size of theirs is a size here, and some
-// room class holds them, the smallest such one taking them.
+// room class holds them, the smallest such one taking them. Pre: order_ is sizes_ by size.
 void PatternLp::add_kept_patterns() {
   const std::size_t m = sizes_->size();
   const std::size_t classes = rooms_->size();
-  order_.resize(m);
-  std::iota(order_.begin(), order_.end(), 0);
-  std::sort(order_.begin(), order_.end(),
-            [&](std::size_t a, std::size_t b) { return (*sizes_)[a].size < (*sizes_)[b].size; });
   std::size_t begin = 0;
   for (const std::size_t end : kept_end_) {
     take_.assign(m, 0);
@@ -633,10 +636,13 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   for (std::size_t i = 0; i < m; ++i) rhs_[i] = sizes[i].demand;
   value_.assign(n, 0.0);
   work_.resize(n);
+  order_.resize(m);
+  std::iota(order_.begin(), order_.end(), 0);
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
   if (!start_basis()) return false;
   add_kept_patterns();
 
-  const std::size_t structural = 1 + m + rooms.size();
   std::vector<double> dual(n);
   std::int64_t degenerate = 0;
   const auto refactor_every = std::max<std::int64_t>(REFACTOR_EVERY, static_cast<std::int64_t>(n));
@@ -694,7 +700,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     pivot(leaving, entering.column);
     if (++since_refactor == refactor_every) {
       since_refactor = 0;
-      compact(structural, n);
+      compact(structural_, n);
       if (!refactor()) return false;
     }
   }

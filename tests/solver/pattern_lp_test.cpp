@@ -365,6 +365,29 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
   EXPECT_GT(reused, 0);
 }
 
+// Instances whose total fits but whose larger sizes do not: the relaxation proves them only if no
+// place of a smaller size ever counts for a larger one. Each is given with its sizes largest
+// first and smallest first, since the LP pairs each size with the next smaller by size, not by
+// position.
+TEST(PatternLp, NoSizeStandsInForALargerOne) {
+  const Instance cases[] = {
+      {{10, 10}, {6, 6, 6, 1}},            // three 6s need three rooms
+      {{8, 12}, {7, 7, 2, 2, 2}},          // each room takes one 7, wasting too much beside it
+      {{9, 9, 9}, {5, 5, 5, 5, 4, 2, 1}},  // four 5s, at most one to a room
+      {{12, 12}, {7, 7, 7, 1, 1}},         // three 7s, one to a room
+  };
+  for (const Instance& in : cases) {
+    ASSERT_NE(oracle::literal_assignment(in).find("-1"), std::string::npos)
+        << "fits: " << oracle::to_text(in);
+    auto [sizes, rooms] = grouped(in);
+    PatternLp lp;
+    EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, PatternLp::Goal::optimum)) << oracle::to_text(in);
+    std::reverse(sizes.begin(), sizes.end());
+    EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, PatternLp::Goal::optimum))
+        << "smallest first: " << oracle::to_text(in);
+  }
+}
+
 // An LP asked only for a proof stops once the items fit its relaxation. It must prove exactly
 // what the LP run to its optimum proves, and the stop must happen, or this tests nothing. The
 // triples sit at t near 1 on either side, where stopping early would show first.
