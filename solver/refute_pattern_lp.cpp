@@ -33,6 +33,11 @@ namespace {
 // Pivots one question may take: a base, plus a multiple of its rows.
 constexpr std::int64_t PIVOTS_BASE = 200;
 constexpr std::int64_t PIVOTS_PER_ROW = 20;
+// Rows up to which the LP of a prefix waits no longer than the patience says. Beyond, the wait
+// grows with the square of the rows: on disks counted in bytes, with 370-400 distinct sizes, the
+// prefix's LP had run out of pivots after some 8,000, each costing eight to ten times one of
+// 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
+constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // Nodes with at most this many items left are tried against the last proof's weights: grouping
 // their items costs a sort of them.
 constexpr std::int32_t NODE_ITEMS_MAX = 256;
@@ -69,16 +74,12 @@ class PatternLpRefuter final : public NodeRefuter {
       weights_.clear();
       prefix_ = node.sizes();
       prefix_count_ = node.items_left();
+      rows_counted_ = false;
       solved_ = false;
       infeasible_ = false;
       return false;
     }
-    // A short prefix waits less, but still some nodes per item: its knapsack tables follow the
-    // rooms, not the items, and on a few dozen items they cost more than a short search.
-    const auto wait =
-        std::min(patience_.lp_wait_most,
-                 patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
-    if (!solved_ && node.effort() >= wait) {
+    if (!solved_ && node.effort() >= plain_wait() && node.effort() >= rows_wait()) {
       solved_ = true;
       infeasible_ = solve();
     }
@@ -89,6 +90,31 @@ class PatternLpRefuter final : public NodeRefuter {
   }
 
  private:
+  // Nodes the search enters before the LP of its prefix runs. A short prefix waits less, but
+  // still some nodes per item: its knapsack tables follow the rooms, not the items, and on a few
+  // dozen items they cost more than a short search.
+  std::uint64_t plain_wait() const {
+    return std::min(patience_.lp_wait_most,
+                    patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
+  }
+
+  // An LP of many rows waits longer, with the square of its rows, as the cost of its pivots
+  // grows. Its rows are counted once the plain wait is over, which most searches never reach.
+  std::uint64_t rows_wait() {
+    if (prefix_count_ == 0) return 0;
+    if (rows_counted_) return rows_wait_;
+    rows_counted_ = true;
+    group_sizes(prefix_, prefix_count_);
+    std::uint64_t rows = sizes_.size();
+    for (const RoomSupply& room : capacities_) {
+      if (room.room < sizes_.back().size) break;
+      ++rows;
+    }
+    rows_wait_ = std::min(patience_.lp_wait_most * rows * rows / (LP_ROWS_PLAIN * LP_ROWS_PLAIN),
+                          patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
+    return rows_wait_;
+  }
+
   // Groups `count` sizes into classes with their demands, largest first.
   void group_sizes(const std::int32_t* size, std::int32_t count) {
     // The items of a node are in search order, largest first, unless drops have moved some.
@@ -241,9 +267,11 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<std::int64_t> mapped_;      // scratch: those weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
-  bool solved_ = false;      // the prefix's LP has run
-  bool infeasible_ = false;  // and proved the prefix cannot be placed
-  bool ran_out_ = false;     // the last LP ran out of pivots with neither verdict
+  bool rows_counted_ = false;    // the prefix's LP rows have been counted, giving rows_wait_
+  std::uint64_t rows_wait_ = 0;  // what its many rows add to the wait before the LP
+  bool solved_ = false;          // the prefix's LP has run
+  bool infeasible_ = false;      // and proved the prefix cannot be placed
+  bool ran_out_ = false;         // the last LP ran out of pivots with neither verdict
   // Prefix LPs still to go without after the last one ran out, and how many the next run-out
   // leaves out; over the run.
   std::uint64_t prefix_lps_to_skip_ = 0;
