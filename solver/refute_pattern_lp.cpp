@@ -2,7 +2,8 @@
 //   - The whole prefix against the empty bins: it proves the barely infeasible prefixes that
 //     counting and dual feasible functions leave open, and its weights drive the reduced-cost
 //     refuter. It runs once per exact search, once the search has entered eight nodes per item
-//     of the prefix (at most a few hundred), so that the many short searches never pay for it.
+//     of the prefix (at most a few hundred, and more on many rows, whose pivots cost more), so
+//     that the many short searches never pay for it.
 //     A proof then closes every node of the search: none can be completed if the prefix cannot
 //     be placed at all. After one runs out of pivots with neither verdict, a growing number of
 //     the next searches go without.
@@ -267,8 +268,8 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<std::int64_t> mapped_;      // scratch: those weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
-  bool rows_counted_ = false;    // the prefix's LP rows have been counted, giving rows_wait_
-  std::uint64_t rows_wait_ = 0;  // what its many rows add to the wait before the LP
+  bool rows_counted_ = false;    // the rows of the prefix's LP have been counted
+  std::uint64_t rows_wait_ = 0;  // and this is the wait they call for
   bool solved_ = false;          // the prefix's LP has run
   bool infeasible_ = false;      // and proved the prefix cannot be placed
   bool ran_out_ = false;         // the last LP ran out of pivots with neither verdict
