@@ -454,7 +454,7 @@ bool PatternLp::start_basis() {
     column(slack)[m + k] = 1.0;
     index_column(slack);
   }
-  for (std::size_t r = m; exchanges_ && r-- > 1;) {
+  for (std::size_t r = m; r-- > 1;) {
     const std::size_t exchange = add_column(0.0);
     column(exchange)[order_[r]] = -1.0;     // a place that the larger size held
     column(exchange)[order_[r - 1]] = 1.0;  // given to the next smaller one
@@ -640,7 +640,6 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   std::iota(order_.begin(), order_.end(), 0);
   std::sort(order_.begin(), order_.end(),
             [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
-  exchanges_ = goal == Goal::proof_only;
   if (!start_basis()) return false;
   add_kept_patterns();
 

@@ -4,17 +4,15 @@
 // Solved by a small dense revised simplex with column generation, new columns priced by the
 // knapsack.
 //
-// An LP that seeks only a proof has, beside the patterns, a column by which each size but the
-// smallest may give a place it holds to the next smaller size: an exchange. A room that holds a
-// pattern holds it with any size swapped for a smaller one, so the LP's value stays the same;
-// but its duals must then fall with the sizes, as some optimal duals always do (dual-optimal
-// inequalities, after Ben Amor, Desrosiers and Valerio de Carvalho). The simplex no longer
-// wanders through duals that weigh a size above a larger one, each undone by a pattern at a
-// time: over the published sets the tool takes 7% fewer pivots, over triplets of 60 and 120
-// items 22% fewer, and on 370 distinct sizes a prefix's LP that ran out of pivots after 61,000
-// proves within 9,000. An LP run to its optimum goes without: its duals go on to weigh the
-// search below, and there the falling ones, the same LP's other optimum, led as many searches
-// astray as they shortened (disks of bytes, seed 18: a third more nodes).
+// Beside the patterns, each size but the smallest has a column by which a place it holds goes to
+// the next smaller size: an exchange. A room that holds a pattern holds it with any size swapped
+// for a smaller one, so the LP's value stays the same; but its duals must then fall with the
+// sizes, as some optimal duals always do (dual-optimal inequalities, after Ben Amor, Desrosiers
+// and Valerio de Carvalho). The simplex no longer wanders through duals that weigh a size above
+// a larger one, each undone by a pattern at a time: the tool takes 7% fewer pivots over the
+// published sets, 35% fewer over triplets of 60 and 120 items, and a third less pivot work over
+// disks counted in bytes, where a prefix's LP on 370 distinct sizes that ran out of pivots after
+// 61,000 proves within 9,000.
 //
 // Its answer is never taken on trust. Any weights pi >= 0 on the sizes prove that the items do
 // not fit when sum_i pi_i d_i > sum_rooms KP(pi, room), where KP is the heaviest selection one
@@ -144,7 +142,6 @@ class PatternLp {
   std::vector<std::size_t> kept_end_;
   std::vector<std::size_t> order_;  // per LP: the sizes' indexes, smallest size first
   std::size_t structural_ = 0;      // per LP: the columns before the patterns
-  bool exchanges_ = false;          // per LP: whether it has exchange columns
   Knapsack knapsack_;
   // proves_every_placement()'s bounds on what one room of each class holds, whole and less the
   // placed item's size

@@ -366,9 +366,9 @@ TEST(PatternLp, EveryProofHoldsAgainstTheLiteralReference) {
 }
 
 // Instances whose total fits but whose larger sizes do not: the relaxation proves them only if no
-// place of a smaller size ever counts for a larger one, which the exchanges of an LP that seeks
-// only a proof must not allow. Each is given with its sizes largest first and smallest first,
-// since the LP pairs each size with the next smaller by size, not by position.
+// place of a smaller size ever counts for a larger one, which the LP's exchanges must not allow.
+// Each is given with its sizes largest first and smallest first, since the LP pairs each size
+// with the next smaller by size, not by position. Under both goals, as the search asks both.
 TEST(PatternLp, NoSizeStandsInForALargerOne) {
   const Instance cases[] = {
       {{10, 10}, {6, 6, 6, 1}},            // three 6s need three rooms
@@ -381,11 +381,11 @@ TEST(PatternLp, NoSizeStandsInForALargerOne) {
         << "fits: " << oracle::to_text(in);
     auto [sizes, rooms] = grouped(in);
     PatternLp lp;
-    EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, PatternLp::Goal::proof_only))
-        << oracle::to_text(in);
-    std::reverse(sizes.begin(), sizes.end());
-    EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, PatternLp::Goal::proof_only))
-        << "smallest first: " << oracle::to_text(in);
+    for (const PatternLp::Goal goal : {PatternLp::Goal::proof_only, PatternLp::Goal::optimum}) {
+      EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, goal)) << oracle::to_text(in);
+      std::reverse(sizes.begin(), sizes.end());
+      EXPECT_TRUE(lp.refutes(sizes, rooms, 10000, goal)) << "reversed: " << oracle::to_text(in);
+    }
   }
 }
 
