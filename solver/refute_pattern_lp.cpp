@@ -75,7 +75,7 @@ class PatternLpRefuter final : public NodeRefuter {
       weights_.clear();
       prefix_ = node.sizes();
       prefix_count_ = node.items_left();
-      rows_counted_ = false;
+      prefix_grouped_ = false;
       solved_ = false;
       infeasible_ = false;
       return false;
@@ -103,21 +103,28 @@ class PatternLpRefuter final : public NodeRefuter {
   // grows. Its rows are counted once the plain wait is over, which most searches never reach.
   std::uint64_t rows_wait() {
     if (prefix_count_ == 0) return 0;
-    if (rows_counted_) return rows_wait_;
-    rows_counted_ = true;
-    group_sizes(prefix_, prefix_count_);
-    std::uint64_t rows = sizes_.size();
+    group_prefix();
+    const std::uint64_t rows = prefix_sizes_.size() + prefix_rooms_.size();
+    return std::min(patience_.lp_wait_most * rows * rows / (LP_ROWS_PLAIN * LP_ROWS_PLAIN),
+                    patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
+  }
+
+  // Groups the prefix's sizes, and the bins' capacities that take its smallest item, once per
+  // prefix: the wait counts their rows, and the LP that follows it reads them.
+  // Pre: the prefix has items.
+  void group_prefix() {
+    if (prefix_grouped_) return;
+    prefix_grouped_ = true;
+    group_sizes(prefix_, prefix_count_, prefix_sizes_);
+    prefix_rooms_.clear();
     for (const RoomSupply& room : capacities_) {
-      if (room.room < sizes_.back().size) break;
-      ++rows;
+      if (room.room < prefix_sizes_.back().size) break;
+      prefix_rooms_.push_back(room);
     }
-    rows_wait_ = std::min(patience_.lp_wait_most * rows * rows / (LP_ROWS_PLAIN * LP_ROWS_PLAIN),
-                          patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
-    return rows_wait_;
   }
 
   // Groups `count` sizes into classes with their demands, largest first.
-  void group_sizes(const std::int32_t* size, std::int32_t count) {
+  void group_sizes(const std::int32_t* size, std::int32_t count, std::vector<SizeDemand>& classes) {
     // The items of a node are in search order, largest first, unless drops have moved some.
     const std::int32_t* sorted = size;
     if (!std::is_sorted(size, size + count, std::greater<>())) {
@@ -125,10 +132,10 @@ class PatternLpRefuter final : public NodeRefuter {
       std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
       sorted = scratch_.data();
     }
-    sizes_.clear();
+    classes.clear();
     for (const std::int32_t size : std::span(sorted, static_cast<std::size_t>(count))) {
-      if (sizes_.empty() || sizes_.back().size != size) sizes_.push_back({size, 0});
-      ++sizes_.back().demand;
+      if (classes.empty() || classes.back().size != size) classes.push_back({size, 0});
+      ++classes.back().demand;
     }
   }
 
@@ -149,17 +156,18 @@ class PatternLpRefuter final : public NodeRefuter {
     }
   }
 
-  // The LP of sizes_ against rooms_. When it proves nothing, its weights go to the reduced-cost
+  // The LP of `sizes` against `rooms`. When it proves nothing, its weights go to the reduced-cost
   // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
-  bool lp_refutes(std::int32_t depth, PatternLp::Goal goal) {
+  bool lp_refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
+                  std::int32_t depth, PatternLp::Goal goal) {
     ran_out_ = false;
-    if (rooms_.empty()) return true;
-    if (sizes_.size() + rooms_.size() > patience_.lp_rows_most) return false;
-    const auto rows = static_cast<std::int64_t>(sizes_.size() + rooms_.size());
-    const bool proved = lp_.refutes(sizes_, rooms_, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal);
+    if (rooms.empty()) return true;
+    if (sizes.size() + rooms.size() > patience_.lp_rows_most) return false;
+    const auto rows = static_cast<std::int64_t>(sizes.size() + rooms.size());
+    const bool proved = lp_.refutes(sizes, rooms, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal);
     ran_out_ = lp_.ran_out();
     if (proved) return true;
-    weights_.set(sizes_, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
+    weights_.set(sizes, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
                  table_bytes_);
     return false;
   }
@@ -177,7 +185,7 @@ class PatternLpRefuter final : public NodeRefuter {
     if (!node.first_long_look()) return false;
     // To the optimum: its weights suit the subtree (stopping once the items fit the relaxation,
     // as the prefix's LP does, made Falkenauer u1000_02 `short` 1.7 times slower).
-    if (!lp_refutes(node.depth(), PatternLp::Goal::optimum)) return false;
+    if (!lp_refutes(sizes_, rooms_, node.depth(), PatternLp::Goal::optimum)) return false;
     // Keep the proof's weights, by size, for the nodes that come next.
     last_proof_.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
@@ -190,7 +198,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // Pre: the node has items left.
   bool group_node(SearchNode& node) {
     assert(node.items_left() > 0);
-    group_sizes(node.sizes(), node.items_left());
+    group_sizes(node.sizes(), node.items_left(), sizes_);
     const NodeRooms& usable = node.usable();
     if (usable.complete) {
       group_rooms(usable.room, usable.count, sizes_.back().size, rooms_);
@@ -234,15 +242,10 @@ class PatternLpRefuter final : public NodeRefuter {
       --prefix_lps_to_skip_;
       return false;
     }
-    group_sizes(prefix_, prefix_count_);
-    rooms_.clear();
-    for (const RoomSupply& room : capacities_) {
-      if (room.room < sizes_.back().size) break;
-      rooms_.push_back(room);
-    }
+    group_prefix();
     // Only until the items fit the relaxation, if they do: over the published sets and the
     // triplets that took 13% less CPU, and the weights at hand serve the search as well.
-    const bool proved = lp_refutes(0, PatternLp::Goal::proof_only);
+    const bool proved = lp_refutes(prefix_sizes_, prefix_rooms_, 0, PatternLp::Goal::proof_only);
     if (ran_out_) {
       prefix_lps_to_skip_ = prefix_lps_skipped_next_;
       prefix_lps_skipped_next_ *= 2;
@@ -268,11 +271,12 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<std::int64_t> mapped_;      // scratch: those weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
-  bool rows_counted_ = false;    // the rows of the prefix's LP have been counted
-  std::uint64_t rows_wait_ = 0;  // and this is the wait they call for
-  bool solved_ = false;          // the prefix's LP has run
-  bool infeasible_ = false;      // and proved the prefix cannot be placed
-  bool ran_out_ = false;         // the last LP ran out of pivots with neither verdict
+  bool prefix_grouped_ = false;  // prefix_sizes_ and prefix_rooms_ hold the prefix's classes
+  std::vector<SizeDemand> prefix_sizes_;  // per prefix: its sizes, grouped
+  std::vector<RoomSupply> prefix_rooms_;  // and the capacities that take its smallest item
+  bool solved_ = false;                   // the prefix's LP has run
+  bool infeasible_ = false;               // and proved the prefix cannot be placed
+  bool ran_out_ = false;                  // the last LP ran out of pivots with neither verdict
   // Prefix LPs still to go without after the last one ran out, and how many the next run-out
   // leaves out; over the run.
   std::uint64_t prefix_lps_to_skip_ = 0;
