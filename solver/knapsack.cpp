@@ -261,13 +261,15 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
   class_count_ = classes.size();
   entries_ = static_cast<std::size_t>(entries);
   built_ = true;
-  grow_table(layers_, (pieces_.size() + 1) * entries_);  // every layer but the first is written
+  // Every layer but the first is written.
+  grow_table(layers_,
+             selections_ == Selections::kept ? (pieces_.size() + 1) * entries_ : 2 * entries_);
   std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
     const Piece& piece = pieces_[p];
     const auto weight = static_cast<double>(piece.weight);
-    const double* in = &layers_[p * entries_];
-    double* out = &layers_[(p + 1) * entries_];
+    const double* in = &layers_[layer(p)];
+    double* out = &layers_[layer(p + 1)];
     const std::size_t below = std::min(piece.units, entries_);
     std::copy(in, in + below, out);
     if (piece.items == UNBOUNDED) {
@@ -286,7 +288,8 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
 std::int64_t KnapsackTable::best(std::int64_t room, std::vector<std::int32_t>* take) const {
   std::size_t u = static_cast<std::size_t>(room / unit_);
   assert(u < entries_);
-  const auto weight = static_cast<std::int64_t>(layers_[pieces_.size() * entries_ + u]);
+  const auto weight = static_cast<std::int64_t>(layers_[layer(pieces_.size()) + u]);
+  assert(take == nullptr || selections_ == Selections::kept);
   if (take != nullptr) {
     // Back through the layers: an entry that a piece's layer improved took that piece.
     take->assign(class_count_, 0);

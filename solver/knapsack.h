@@ -96,12 +96,20 @@ class Knapsack {
 // entries.
 class KnapsackTable {
  public:
+  // Whether best() can read back a selection. A table that only answers weights keeps two layers,
+  // written in turn, in place of one per piece: where there are many pieces, the layers of a
+  // table that keeps them no longer stay in the cache, and copying into them cost more than the
+  // folds.
+  enum class Selections { kept, dropped };
+  explicit KnapsackTable(Selections selections = Selections::kept) : selections_(selections) {}
+
   // False, building nothing, when the table would take more than `work` steps; otherwise every
   // room up to `largest_room` can be asked for.
   bool build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
              std::int64_t work);
-  // Pre: build() returned true and room <= its largest_room. The best weight, exact, and in
-  // `take` (when not null) how many of each class a best selection takes.
+  // Pre: build() returned true and room <= its largest_room; `take` is null unless selections
+  // are kept. The best weight, exact, and in `take` (when not null) how many of each class a
+  // best selection takes.
   std::int64_t best(std::int64_t room, std::vector<std::int32_t>* take) const;
 
  private:
@@ -115,6 +123,12 @@ class KnapsackTable {
     std::int64_t weight;  // of one item
     bool operator==(const Piece&) const = default;
   };
+  // Where the layer after `pieces` pieces lies in layers_.
+  std::size_t layer(std::size_t pieces) const {
+    return (selections_ == Selections::kept ? pieces : pieces % 2) * entries_;
+  }
+
+  Selections selections_;
   // What the layers were built from: a build from the same pieces keeps them.
   bool built_ = false;
   std::int64_t unit_ = 1;
@@ -123,6 +137,7 @@ class KnapsackTable {
   std::vector<Piece> next_pieces_;  // scratch: the pieces of the build asked for
   // Per layer and entry: the best weight of a room of that many units from the pieces before the
   // layer; layer 0 has none, the last all. A selection is read back from where layers differ.
+  // Without selections, only the last two layers are kept.
   // Doubles hold these sums exactly (weights below 2^31, rooms of at most 2^18 units, so sums
   // below 2^49) and take vector instructions on every x86-64.
   HugePageVector<double> layers_;
@@ -152,7 +167,7 @@ class KnapsackCeiling {
   std::int64_t grain_ = 1;
   std::int64_t free_weight_ = 0;  // of the classes smaller than a grain, all their items
   std::vector<KnapsackClass> coarse_;
-  KnapsackTable table_;
+  KnapsackTable table_{KnapsackTable::Selections::dropped};
 };
 
 }  // namespace binpack
