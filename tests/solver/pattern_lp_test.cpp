@@ -259,10 +259,12 @@ TEST(HeldMemo, BoundsHoldTheBestWhateverOrderTheChecksComeIn) {
 
 // Classes that offer more items than a room holds, next to scarce ones: the table may take such
 // a class any number of times, and must still respect the scarce classes' counts. One table
-// serves every round, as one serves a whole search.
+// serves every round, as one serves a whole search. A table that keeps no selections, only its
+// last two layers, must answer the same weights, whether its pieces are odd or even in number.
 TEST(KnapsackTable, PlentifulClassesBesideScarceOnes) {
   Random random(0x7ab1e);
   KnapsackTable table;
+  KnapsackTable weights_only(KnapsackTable::Selections::dropped);
   std::vector<std::int32_t> take;
   for (int round = 0; round < 500; ++round) {
     std::vector<KnapsackClass> classes;
@@ -280,9 +282,12 @@ TEST(KnapsackTable, PlentifulClassesBesideScarceOnes) {
       if (variant == 1) changed.weight += 1;
       if (variant == 2) changed.count += uniform(random, 0, 1) == 0 ? 1 : -changed.count;
       ASSERT_TRUE(table.build(classes, room, 1 << 20));
+      ASSERT_TRUE(weights_only.build(classes, room, 1 << 20));
       for (std::int64_t r = 0; r <= room; ++r) {
         const std::int64_t expected = best_by_counts(classes, 0, r);
         ASSERT_EQ(table.best(r, &take), expected)
+            << "round " << round << " variant " << variant << " room " << r;
+        ASSERT_EQ(weights_only.best(r, nullptr), expected)
             << "round " << round << " variant " << variant << " room " << r;
         EXPECT_TRUE(is_selection(classes, take, r, expected));
       }
