@@ -30,6 +30,9 @@ constexpr double TOLERANCE = 1e-9;
 // How far below 1 the t of a basic solution must be before the items count as fitting the
 // relaxation: rounding in the basis must not end an LP that a proof was about to end.
 constexpr double FITS_MARGIN = 1e-9;
+// How far below zero a basic value may lie and still count as zero, when a warm start's basis is
+// made feasible.
+constexpr double NEGATIVE_MARGIN = 1e-9;
 // Pivots between fresh inversions of the basis, which keep rounding error from piling up: this
 // many, or one per row where there are more rows. An inversion costs about what a pivot per row
 // of the basis costs, so it never takes more than the pivots between.
@@ -156,18 +159,20 @@ bool PatternLp::refactor() {
   return true;
 }
 
-void PatternLp::pivot(std::size_t leaving_row, std::size_t entering) {
+void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasible) {
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   double* lead = &inverse_[leaving_row * n];
   for (std::size_t j = 0; j < n; ++j) lead[j] /= p;
   value_[leaving_row] /= p;
+  // A feasible basis stays feasible: rounding must not take a value below zero.
+  const double lowest = feasible ? 0.0 : -HUGE_VAL;
   for (std::size_t i = 0; i < n; ++i) {
     const double f = work_[i];
     if (i == leaving_row || f == 0.0) continue;
     double* row = &inverse_[i * n];
     for (std::size_t j = 0; j < n; ++j) row[j] -= f * lead[j];
-    value_[i] = std::max(0.0, value_[i] - f * value_[leaving_row]);
+    value_[i] = std::max(lowest, value_[i] - f * value_[leaving_row]);
   }
   is_basic_[basic_[leaving_row]] = 0;
   is_basic_[entering] = 1;
@@ -563,6 +568,157 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
   return best;
 }
 
+// work_ = the inverse times column q.
+void PatternLp::transform(std::size_t q) {
+  const std::size_t n = rows_;
+  const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
+  for (std::size_t r = 0; r < n; ++r) {
+    double u = 0.0;
+    for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
+      u += inverse_[r * n + nonzero_[e].row] * nonzero_[e].value;
+    }
+    work_[r] = u;
+  }
+}
+
+// The duals of the current basis into `dual`; returns the basic solution's cost, t. Only t
+// costs anything, so the duals are its row of the inverse.
+double PatternLp::duals(std::vector<double>& dual) const {
+  const std::size_t n = rows_;
+  double objective = 0.0;
+  std::fill(dual.begin(), dual.end(), 0.0);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (cost_[basic_[r]] == 0.0) continue;
+    objective += cost_[basic_[r]] * value_[r];
+    for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
+  }
+  return objective;
+}
+
+// Brings column q into a basis being built from unit columns, in place of the unit column of the
+// row where q, times the inverse so far, is largest; leaves it out when it depends on the columns
+// brought in before.
+void PatternLp::crash(std::size_t q) {
+  if (is_basic_[q]) return;
+  transform(q);
+  const std::size_t n = rows_;
+  std::size_t best = n;
+  double largest = 1e-7;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (basic_[r] == 0 || basic_[r] > n) continue;  // not a surplus or slack any more
+    if (std::fabs(work_[r]) > largest) {
+      largest = std::fabs(work_[r]);
+      best = r;
+    }
+  }
+  if (best < n) pivot(best, q, false);
+}
+
+// Starts from the last LP's patterns: a basis of t, those of them that are independent, then the
+// patterns of start_basis() and the surpluses and slacks for the rows left. Where its solution is
+// negative somewhere, the dual simplex takes it to a feasible one within `allowance` pivots, or
+// the LP falls back on start_basis()'s basis. Returns the pivots spent.
+// Pre: start_basis() has run; the columns from `kept_from` on are the last LP's patterns.
+std::int64_t PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance) {
+  const std::size_t n = rows_;
+  const std::size_t m = sizes_->size();
+  cold_basic_ = basic_;
+  const std::size_t kept_to = cost_.size();
+  // Columns 1..n are each size's surplus (-1) and each room class's slack (+1).
+  std::fill(is_basic_.begin(), is_basic_.end(), 0);
+  inverse_.assign(n * n, 0.0);
+  for (std::size_t r = 0; r < n; ++r) {
+    basic_[r] = 1 + r;
+    is_basic_[1 + r] = 1;
+    inverse_[r * n + r] = r < m ? -1.0 : 1.0;
+  }
+  const std::uint64_t pivots_before = pivots_;
+  crash(0);
+  for (std::size_t q = kept_from; q < kept_to; ++q) crash(q);
+  for (const std::size_t q : cold_basic_) {
+    if (q >= structural_) crash(q);
+  }
+  pivots_ = pivots_before;  // building the basis is an inversion, not the simplex's progress
+  for (std::size_t r = 0; r < n; ++r) {
+    double v = 0.0;
+    for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
+    value_[r] = v;
+  }
+  std::int64_t spent = 0;
+  if (!restore_feasibility(allowance, &spent)) {
+    std::fill(is_basic_.begin(), is_basic_.end(), 0);
+    basic_ = cold_basic_;
+    for (const std::size_t j : basic_) is_basic_[j] = 1;
+    [[maybe_unused]] const bool inverted = refactor();
+    assert(inverted);  // start_basis() inverted the same basis
+    return spent;
+  }
+  ++warm_starts_;
+  for (double& v : value_) v = std::max(0.0, v);
+  return spent;
+}
+
+// The dual simplex, from a basis whose values may be negative: the most negative leaves, and the
+// column whose reduced cost reaches zero first as the duals move enters. Columns that price out
+// under the first duals stay out until the basis is feasible, so that those duals are feasible
+// for the columns that may enter. False when the basis is not feasible within `allowance` pivots,
+// or no column can enter; *spent counts the pivots either way.
+bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent) {
+  const std::size_t n = rows_;
+  std::vector<double>& dual = dual_;
+  dual.resize(n);
+  duals(dual);
+  left_out_.assign(cost_.size(), 0);
+  for (std::size_t j = 0; j < cost_.size(); ++j) {
+    if (is_basic_[j]) continue;
+    double reduced = cost_[j];
+    for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
+      reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
+    }
+    left_out_[j] = reduced < -TOLERANCE ? 1 : 0;
+  }
+  for (*spent = 0;; ++*spent) {
+    std::size_t leaving = n;
+    double lowest = -NEGATIVE_MARGIN;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (value_[r] < lowest) {
+        lowest = value_[r];
+        leaving = r;
+      }
+    }
+    if (leaving == n) return true;
+    if (*spent == allowance) return false;
+    if (*spent > 0) duals(dual);
+    // The leaving row of the inverse times each column: those below zero can enter. The one
+    // whose reduced cost per unit of that reaches zero first keeps the duals feasible; among
+    // ties, the largest entry is the steadiest pivot.
+    const double* lead = &inverse_[leaving * n];
+    std::size_t entering = cost_.size();
+    double best_ratio = 0.0;
+    double best_entry = 0.0;
+    for (std::size_t j = 0; j < cost_.size(); ++j) {
+      if (is_basic_[j] || left_out_[j]) continue;
+      double entry = 0.0;
+      double reduced = cost_[j];
+      for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
+        entry += lead[nonzero_[e].row] * nonzero_[e].value;
+        reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
+      }
+      if (entry >= -TOLERANCE) continue;
+      const double ratio = std::max(0.0, reduced) / -entry;
+      if (entering == cost_.size() || ratio < best_ratio - 1e-12 ||
+          (ratio <= best_ratio + 1e-12 && -entry > best_entry)) {
+        entering = j;
+        best_ratio = ratio;
+        best_entry = -entry;
+      }
+    }
+    if (entering == cost_.size()) return false;  // no basis of these columns is feasible
+    transform(entering);
+    pivot(leaving, entering, false);
+  }
+}
+
 bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
                         std::int64_t pivot_allowance, Goal goal) {
   const bool proved = solve(sizes, rooms, pivot_allowance, goal);
@@ -641,21 +797,24 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   std::sort(order_.begin(), order_.end(),
             [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
   if (!start_basis()) return false;
+  const std::size_t kept_from = cost_.size();
   add_kept_patterns();
+  const auto n_signed = static_cast<std::int64_t>(n);
 
-  std::vector<double> dual(n);
+  // The last LP's patterns, where this LP has their sizes, mostly make a basis close to its
+  // optimum; reaching it from there takes half the pivots or fewer on the slow classes.
+  const std::int64_t first_step =
+      cost_.size() > kept_from ? warm_start(kept_from, std::min(pivot_allowance, n_signed)) : 0;
+  std::vector<double>& dual = dual_;
+  dual.resize(n);
   std::int64_t degenerate = 0;
-  const auto refactor_every = std::max<std::int64_t>(REFACTOR_EVERY, static_cast<std::int64_t>(n));
+  const auto refactor_every = std::max<std::int64_t>(REFACTOR_EVERY, n_signed);
+  // The warm start's basis was just inverted, and its few pivots of the dual simplex do not start
+  // the count: counting them put an inversion into most LPs of triplets, which end within about a
+  // hundred pivots, and made the warm start gain a third as much there.
   std::int64_t since_refactor = 0;
-  for (std::int64_t step = 0; step < pivot_allowance; ++step) {
-    // Only t costs anything, so the duals are its row of the inverse.
-    double objective = 0.0;  // t: the LP's bound from above
-    std::fill(dual.begin(), dual.end(), 0.0);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (cost_[basic_[r]] == 0.0) continue;
-      objective += cost_[basic_[r]] * value_[r];
-      for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
-    }
+  for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
+    const double objective = duals(dual);  // t: the LP's bound from above
     // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
     if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
     // Entering column: the most negative reduced cost, or the first one during a degenerate run
@@ -675,15 +834,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     }
     if (entering.column == cost_.size()) return false;  // optimal
 
-    const std::size_t q = entering.column;
-    const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
-    for (std::size_t r = 0; r < n; ++r) {
-      double u = 0.0;
-      for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
-        u += inverse_[r * n + nonzero_[e].row] * nonzero_[e].value;
-      }
-      work_[r] = u;
-    }
+    transform(entering.column);
     std::size_t leaving = n;
     double ratio = 0.0;
     for (std::size_t r = 0; r < n; ++r) {

@@ -14,6 +14,14 @@
 // disks counted in bytes, where a prefix's LP on 370 distinct sizes that ran out of pivots after
 // 61,000 proves within 9,000.
 //
+// Each LP starts from the last one's patterns where it can: the search asks its LPs at
+// neighbouring nodes, whose optimal patterns are mostly the same. A basis of t, those patterns
+// and this LP's own first patterns where they leave rows uncovered mostly has a few negative
+// values, since the demands and rooms have changed; a dual simplex removes them, with the
+// columns that the first duals price out left out meanwhile, and the LP goes on from there. It
+// falls back on its own first basis when that does not come within a pivot per row. On the
+// slow classes an LP then takes about half the pivots, or fewer.
+//
 // Its answer is never taken on trust. Any weights pi >= 0 on the sizes prove that the items do
 // not fit when sum_i pi_i d_i > sum_rooms KP(pi, room), where KP is the heaviest selection one
 // room holds: every packing would give each room a selection of at most that weight. The duals
@@ -77,6 +85,8 @@ class PatternLp {
   // The kept weights' item weight over their room weight: a lower bound on t.
   double ratio() const { return best_ratio_; }
   std::uint64_t pivots() const { return pivots_; }  // over the whole run
+  // LPs that started from the last LP's patterns, over the whole run.
+  std::uint64_t warm_starts() const { return warm_starts_; }
   // Whether the last refutes() ended because its pivots ran out, with neither verdict.
   bool ran_out() const { return ran_out_; }
 
@@ -110,7 +120,14 @@ class PatternLp {
   Candidate best_column(std::size_t from, const std::vector<double>& dual, bool first);
   void compact(std::size_t kept, std::size_t spare);
   bool refactor();
-  void pivot(std::size_t leaving_row, std::size_t entering);
+  // Pre: work_ holds the inverse times the entering column. Unless `feasible`, basic values may
+  // be negative and stay so.
+  void pivot(std::size_t leaving_row, std::size_t entering, bool feasible = true);
+  void transform(std::size_t q);
+  double duals(std::vector<double>& dual) const;
+  void crash(std::size_t q);
+  std::int64_t warm_start(std::size_t kept_from, std::int64_t allowance);
+  bool restore_feasibility(std::int64_t allowance, std::int64_t* spent);
   std::size_t add_column(double cost);
   void index_column(std::size_t j);
   std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
@@ -134,6 +151,9 @@ class PatternLp {
   std::vector<std::int32_t> take_;          // scratch: a priced pattern
   std::vector<Knapsack::Best> held_;        // held_weight()'s answer per room class
   std::vector<double> work_;                // scratch: a column times the inverse
+  std::vector<double> dual_;                // scratch: the duals of the current basis
+  std::vector<std::size_t> cold_basic_;     // per LP: start_basis()'s basis, to fall back on
+  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
   // The last LP's patterns, by size: pattern p has the sizes and counts from kept_end_[p-1] to
   // kept_end_[p]. The next LP starts with those that apply to it, since neighbouring questions
   // mostly need the same patterns.
@@ -151,6 +171,7 @@ class PatternLp {
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
   HeldMemo held_memo_;       // and the answers of its searches, for the checks of neighbours
   std::uint64_t pivots_ = 0;
+  std::uint64_t warm_starts_ = 0;
   bool ran_out_ = false;
 };
 

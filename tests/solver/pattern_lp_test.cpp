@@ -414,6 +414,42 @@ TEST(PatternLp, StoppingOnceTheItemsFitLosesNoProof) {
   EXPECT_LT(proof_only.pivots(), to_optimum.pivots());
 }
 
+// Each LP starts from the last one's patterns where it can, and must reach the verdict that an LP
+// starting afresh reaches. The questions come as a search asks them: an instance, then its items
+// placed one by one, first fit, largest first, each child a question of its own with one item
+// fewer and one room smaller. The children mostly share the last LP's patterns, so the warm start
+// is taken, and its first basis mostly has negative values that the dual simplex must remove: a
+// basis left infeasible would let t fall below the LP's value and lose proofs.
+TEST(PatternLp, StartingFromTheLastPatternsReachesTheSameVerdict) {
+  Random random(0x3a7d);
+  PatternLp warm;
+  int proofs = 0;
+  int questions = 0;
+  for (int round = 0; round < 200; ++round) {
+    Instance in = triples_or_not(random);
+    std::sort(in.size.begin(), in.size.end(), std::greater<>());
+    while (!in.size.empty()) {
+      const auto [sizes, rooms] = grouped(in);
+      for (const PatternLp::Goal goal : {PatternLp::Goal::optimum, PatternLp::Goal::proof_only}) {
+        PatternLp cold;
+        const bool proved = cold.refutes(sizes, rooms, 100000, goal);
+        ASSERT_EQ(warm.refutes(sizes, rooms, 100000, goal), proved) << oracle::to_text(in);
+        proofs += proved;
+        ++questions;
+      }
+      const auto room = std::find_if(in.capacity.begin(), in.capacity.end(),
+                                     [&](std::int32_t c) { return c >= in.size.front(); });
+      if (room == in.capacity.end()) break;
+      *room -= in.size.front();
+      if (*room == 0) in.capacity.erase(room);
+      in.size.erase(in.size.begin());
+    }
+  }
+  EXPECT_GT(proofs, 0);
+  EXPECT_LT(proofs, questions);
+  EXPECT_GT(warm.warm_starts(), static_cast<std::uint64_t>(questions / 2));
+}
+
 // An LP that runs out of pivots says so, and one that reaches a verdict, or stops short of its
 // pivots for any other reason, does not: the search leaves out the next prefixes' LPs on the
 // word of the first.
