@@ -461,6 +461,7 @@ bool PatternLp::start_basis() {
   }
   for (std::size_t r = m; r-- > 1;) {
     const std::size_t exchange = add_column(0.0);
+    assert(exchange == exchange_column(r));
     column(exchange)[order_[r]] = -1.0;     // a place that the larger size held
     column(exchange)[order_[r - 1]] = 1.0;  // given to the next smaller one
     index_column(exchange);
@@ -614,8 +615,9 @@ void PatternLp::crash(std::size_t q) {
   if (best < n) pivot(best, q, false);
 }
 
-// Starts from the last LP's patterns: a basis of t, those of them that are independent, then the
-// patterns of start_basis() and the surpluses and slacks for the rows left. Where its solution is
+// Starts from the last LP's patterns: a basis of t, those of them and of the last LP's exchanges
+// that are independent, then the patterns of start_basis() and the surpluses and slacks for the
+// rows left. Where its solution is
 // negative somewhere, the dual simplex takes it to a feasible one within `allowance` pivots, or
 // the LP falls back on start_basis()'s basis. Returns the pivots spent.
 // Pre: start_basis() has run; the columns from `kept_from` on are the last LP's patterns.
@@ -635,6 +637,14 @@ std::int64_t PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance
   const std::uint64_t pivots_before = pivots_;
   crash(0);
   for (std::size_t q = kept_from; q < kept_to; ++q) crash(q);
+  // The last LP's exchanges, by the larger of their sizes; where this LP has that size, its own
+  // exchange goes to the next smaller size here. A quarter of an LP's basis can be exchanges, and
+  // leaving them out took the dual simplex half as many pivots again.
+  for (const std::int64_t larger : kept_exchange_) {
+    const std::size_t rank = size_rank(larger);
+    if (rank == 0 || rank == m) continue;  // the smallest size, or none here
+    crash(exchange_column(rank));
+  }
   for (const std::size_t q : cold_basic_) {
     if (q >= structural_) crash(q);
   }
@@ -726,12 +736,26 @@ bool PatternLp::refutes(const std::vector<SizeDemand>& sizes, const std::vector<
   return proved;
 }
 
-// Notes the basic patterns of the LP just solved by their sizes, for the next one.
+// The place of `size` among this LP's sizes, smallest first, or their count when it is not one
+// of them. Pre: order_ is sizes_ by size.
+std::size_t PatternLp::size_rank(std::int64_t size) const {
+  const auto at =
+      std::lower_bound(order_.begin(), order_.end(), size,
+                       [&](std::size_t i, std::int64_t s) { return (*sizes_)[i].size < s; });
+  if (at == order_.end() || (*sizes_)[*at].size != size) return order_.size();
+  return static_cast<std::size_t>(at - order_.begin());
+}
+
+// Notes the basic patterns and exchanges of the LP just solved by their sizes, for the next one.
 void PatternLp::keep_patterns() {
   const std::size_t m = sizes_->size();
   kept_size_.clear();
   kept_count_.clear();
   kept_end_.clear();
+  kept_exchange_.clear();
+  for (std::size_t rank = m; rank-- > 1;) {
+    if (is_basic_[exchange_column(rank)]) kept_exchange_.push_back((*sizes_)[order_[rank]].size);
+  }
   for (std::size_t j = structural_; j < cost_.size(); ++j) {
     if (!is_basic_[j]) continue;
     const double* col = column(j);
@@ -755,11 +779,9 @@ void PatternLp::add_kept_patterns() {
     std::int64_t total = 0;
     bool applies = true;
     for (std::size_t e = begin; e < end && applies; ++e) {
-      const auto at = std::lower_bound(
-          order_.begin(), order_.end(), kept_size_[e],
-          [&](std::size_t i, std::int64_t size) { return (*sizes_)[i].size < size; });
-      applies = at != order_.end() && (*sizes_)[*at].size == kept_size_[e];
-      if (applies) take_[*at] = kept_count_[e];
+      const std::size_t rank = size_rank(kept_size_[e]);
+      applies = rank < m;
+      if (applies) take_[order_[rank]] = kept_count_[e];
       total += kept_size_[e] * kept_count_[e];
     }
     begin = end;

@@ -15,12 +15,12 @@
 // 61,000 proves within 9,000.
 //
 // Each LP starts from the last one's patterns where it can: the search asks its LPs at
-// neighbouring nodes, whose optimal patterns are mostly the same. A basis of t, those patterns
-// and this LP's own first patterns where they leave rows uncovered mostly has a few negative
-// values, since the demands and rooms have changed; a dual simplex removes them, with the
-// columns that the first duals price out left out meanwhile, and the LP goes on from there. It
-// falls back on its own first basis when that does not come within a pivot per row. On the
-// slow classes an LP then takes about half the pivots, or fewer.
+// neighbouring nodes, whose optimal patterns are mostly the same. A basis of t, those patterns,
+// the exchanges that were basic, and this LP's own first patterns where they leave rows uncovered
+// mostly has a few negative values, since the demands and rooms have changed. A dual simplex
+// removes them, with the columns that the first duals price out left out meanwhile, and the LP
+// goes on from there. It falls back on its own first basis when that does not come within a
+// pivot per row. On the slow classes an LP then takes about half the pivots, or fewer.
 //
 // Its answer is never taken on trust. Any weights pi >= 0 on the sizes prove that the items do
 // not fit when sum_i pi_i d_i > sum_rooms KP(pi, room), where KP is the heaviest selection one
@@ -132,6 +132,13 @@ class PatternLp {
   void index_column(std::size_t j);
   std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
   double* column(std::size_t j) { return &columns_[j * rows_]; }
+  std::size_t size_rank(std::int64_t size) const;
+  // The exchange from the size of `rank`, smallest first, to the next smaller one: start_basis()
+  // adds them from the largest size down, after t, the surpluses and the slacks.
+  // Pre: 0 < rank < the number of sizes.
+  std::size_t exchange_column(std::size_t rank) const {
+    return rows_ + 1 + (sizes_->size() - 1 - rank);
+  }
 
   const std::vector<SizeDemand>* sizes_ = nullptr;
   const std::vector<RoomSupply>* rooms_ = nullptr;
@@ -160,8 +167,9 @@ class PatternLp {
   std::vector<std::int64_t> kept_size_;
   std::vector<std::int32_t> kept_count_;
   std::vector<std::size_t> kept_end_;
-  std::vector<std::size_t> order_;  // per LP: the sizes' indexes, smallest size first
-  std::size_t structural_ = 0;      // per LP: the columns before the patterns
+  std::vector<std::int64_t> kept_exchange_;  // and of its basic exchanges, their larger size
+  std::vector<std::size_t> order_;           // per LP: the sizes' indexes, smallest size first
+  std::size_t structural_ = 0;               // per LP: the columns before the patterns
   Knapsack knapsack_;
   // proves_every_placement()'s bounds on what one room of each class holds, whole and less the
   // placed item's size
