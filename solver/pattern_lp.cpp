@@ -617,9 +617,9 @@ void PatternLp::crash(std::size_t q) {
 
 // Starts from the last LP's patterns: a basis of t, those of them and of the last LP's exchanges
 // that are independent, then the patterns of start_basis() and the surpluses and slacks for the
-// rows left. Where its solution is
-// negative somewhere, the dual simplex takes it to a feasible one within `allowance` pivots, or
-// the LP falls back on start_basis()'s basis. Returns the pivots spent.
+// rows left. Where its solution is negative somewhere, the dual simplex takes it to a feasible
+// one within `allowance` pivots, or the LP falls back on start_basis()'s basis. Returns the
+// pivots spent.
 // Pre: start_basis() has run; the columns from `kept_from` on are the last LP's patterns.
 std::int64_t PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance) {
   const std::size_t n = rows_;
