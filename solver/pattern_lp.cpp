@@ -439,8 +439,9 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
 }
 
 // The first basis: for each size, the pattern of the largest rooms that holds as many of it as
-// it can, and t just large enough; the other room classes' rows keep their slack. False when
-// some size fits no room. Pre: order_ is sizes_ by size.
+// it can, and t just large enough; the other room classes' rows keep their slack. Chosen, not
+// inverted: a warm start mostly replaces it. False when some size fits no room. Pre: order_ is
+// sizes_ by size.
 bool PatternLp::start_basis() {
   const std::size_t m = sizes_->size();
   const std::size_t classes = rooms_->size();
@@ -505,7 +506,7 @@ bool PatternLp::start_basis() {
   }
   for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == tight ? 0 : 1 + m + k;
   for (const std::size_t j : basic_) is_basic_[j] = 1;
-  return refactor();
+  return true;
 }
 
 // Drops the oldest patterns that are not basic, keeping the first `kept` columns and at most
@@ -618,10 +619,10 @@ void PatternLp::crash(std::size_t q) {
 // Starts from the last LP's patterns: a basis of t, those of them and of the last LP's exchanges
 // that are independent, then the patterns of start_basis() and the surpluses and slacks for the
 // rows left. Where its solution is negative somewhere, the dual simplex takes it to a feasible
-// one within `allowance` pivots, or the LP falls back on start_basis()'s basis. Returns the
-// pivots spent.
+// one within `allowance` pivots. False when it does not: the basis is then start_basis()'s
+// again, still to be inverted. *spent counts the pivots either way.
 // Pre: start_basis() has run; the columns from `kept_from` on are the last LP's patterns.
-std::int64_t PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance) {
+bool PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance, std::int64_t* spent) {
   const std::size_t n = rows_;
   const std::size_t m = sizes_->size();
   cold_basic_ = basic_;
@@ -654,18 +655,15 @@ std::int64_t PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance
     for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
     value_[r] = v;
   }
-  std::int64_t spent = 0;
-  if (!restore_feasibility(allowance, &spent)) {
+  if (!restore_feasibility(allowance, spent)) {
     std::fill(is_basic_.begin(), is_basic_.end(), 0);
     basic_ = cold_basic_;
     for (const std::size_t j : basic_) is_basic_[j] = 1;
-    [[maybe_unused]] const bool inverted = refactor();
-    assert(inverted);  // start_basis() inverted the same basis
-    return spent;
+    return false;
   }
   ++warm_starts_;
   for (double& v : value_) v = std::max(0.0, v);
-  return spent;
+  return true;
 }
 
 // The dual simplex, from a basis whose values may be negative: the most negative leaves, and the
@@ -825,8 +823,10 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
 
   // The last LP's patterns, where this LP has their sizes, mostly make a basis close to its
   // optimum; reaching it from there takes half the pivots or fewer on the slow classes.
-  const std::int64_t first_step =
-      cost_.size() > kept_from ? warm_start(kept_from, std::min(pivot_allowance, n_signed)) : 0;
+  std::int64_t first_step = 0;
+  const bool warm = cost_.size() > kept_from &&
+                    warm_start(kept_from, std::min(pivot_allowance, n_signed), &first_step);
+  if (!warm && !refactor()) return false;  // start_basis()'s basis, numerically singular
   std::vector<double>& dual = dual_;
   dual.resize(n);
   std::int64_t degenerate = 0;

@@ -126,7 +126,7 @@ class PatternLp {
   void transform(std::size_t q);
   double duals(std::vector<double>& dual) const;
   void crash(std::size_t q);
-  std::int64_t warm_start(std::size_t kept_from, std::int64_t allowance);
+  bool warm_start(std::size_t kept_from, std::int64_t allowance, std::int64_t* spent);
   bool restore_feasibility(std::int64_t allowance, std::int64_t* spent);
   std::size_t add_column(double cost);
   void index_column(std::size_t j);
