@@ -151,11 +151,7 @@ bool PatternLp::refactor() {
       for (std::size_t j = low; j < high; ++j) row_inverse[j] -= f * lead_inverse[j];
     }
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    double v = 0.0;
-    for (std::size_t i = 0; i < n; ++i) v += inverse_[r * n + i] * rhs_[i];
-    value_[r] = std::max(0.0, v);
-  }
+  set_values(0.0);
   return true;
 }
 
@@ -557,10 +553,7 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
   Candidate best{cost_.size(), -TOLERANCE};
   for (std::size_t j = from; j < cost_.size(); ++j) {
     if (is_basic_[j]) continue;
-    double reduced = cost_[j];
-    for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
-      reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
-    }
+    const double reduced = reduced_cost(j, dual);
     if (reduced < best.reduced) {
       best = {j, reduced};
       if (first) break;
@@ -568,6 +561,27 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
   }
   if (best.column == cost_.size()) best.reduced = 0.0;
   return best;
+}
+
+// Column j's cost less its entries weighed by `dual`.
+double PatternLp::reduced_cost(std::size_t j, const std::vector<double>& dual) const {
+  double reduced = cost_[j];
+  for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
+    reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
+  }
+  return reduced;
+}
+
+// The basic values afresh: the inverse times the demands (the room classes' rows ask for zero),
+// none below `lowest`.
+void PatternLp::set_values(double lowest) {
+  const std::size_t n = rows_;
+  const std::size_t m = sizes_->size();
+  for (std::size_t r = 0; r < n; ++r) {
+    double v = 0.0;
+    for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
+    value_[r] = std::max(lowest, v);
+  }
 }
 
 // work_ = the inverse times column q.
@@ -650,11 +664,7 @@ bool PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance, std::i
     if (q >= structural_) crash(q);
   }
   pivots_ = pivots_before;  // building the basis is an inversion, not the simplex's progress
-  for (std::size_t r = 0; r < n; ++r) {
-    double v = 0.0;
-    for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
-    value_[r] = v;
-  }
+  set_values(-HUGE_VAL);
   if (!restore_feasibility(allowance, spent)) {
     std::fill(is_basic_.begin(), is_basic_.end(), 0);
     basic_ = cold_basic_;
@@ -678,12 +688,7 @@ bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent)
   duals(dual);
   left_out_.assign(cost_.size(), 0);
   for (std::size_t j = 0; j < cost_.size(); ++j) {
-    if (is_basic_[j]) continue;
-    double reduced = cost_[j];
-    for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
-      reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
-    }
-    left_out_[j] = reduced < -TOLERANCE ? 1 : 0;
+    if (!is_basic_[j]) left_out_[j] = reduced_cost(j, dual) < -TOLERANCE ? 1 : 0;
   }
   for (*spent = 0;; ++*spent) {
     std::size_t leaving = n;

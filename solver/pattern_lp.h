@@ -123,6 +123,8 @@ class PatternLp {
   // Pre: work_ holds the inverse times the entering column. Unless `feasible`, basic values may
   // be negative and stay so.
   void pivot(std::size_t leaving_row, std::size_t entering, bool feasible = true);
+  double reduced_cost(std::size_t j, const std::vector<double>& dual) const;
+  void set_values(double lowest);
   void transform(std::size_t q);
   double duals(std::vector<double>& dual) const;
   void crash(std::size_t q);
