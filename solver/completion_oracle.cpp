@@ -123,9 +123,15 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
   }
   if (chosen_total + left_total < low) return false;
   if (chosen_total >= low) {
-    // The room is full enough: the rest must fit the other rooms.
-    if (fits(items & ~chosen, items_total - chosen_total, rooms + 1, room_count - 1)) return true;
-    if (out_of_steps_) return false;
+    if (dominated(items & ~chosen, chosen, high - chosen_total)) {
+      ++dominated_fillings_;
+    } else {
+      // The room is full enough: the rest must fit the other rooms.
+      if (fits(items & ~chosen, items_total - chosen_total, rooms + 1, room_count - 1)) {
+        return true;
+      }
+      if (out_of_steps_) return false;
+    }
   }
   // Only the items still open, from `from` on.
   for (Mask rest = from == MAX_ITEMS ? Mask{0} : items >> from << from; rest != 0;
@@ -147,6 +153,31 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
       return true;
     }
     if (out_of_steps_) return false;
+  }
+  return false;
+}
+
+// A filling of the room is dominated when an item left out fits its slack, or can replace a
+// smaller chosen item within it. Any placement that fills the room so can move that item in, or
+// swap the two, since the smaller item fits wherever the larger one was; each such step raises
+// the room's total, so some placement fills it with an undominated set, and only those are
+// tried.
+bool CompletionOracle::dominated(Mask others, Mask chosen, std::int64_t slack) {
+  if (slack <= 0 || others == 0) return false;
+  // Sizes do not increase with the index: the smallest item left out has the highest index.
+  const auto high_half = static_cast<std::uint64_t>(others >> 64);
+  const std::int32_t smallest =
+      high_half != 0 ? 127 - std::countl_zero(high_half)
+                     : 63 - std::countl_zero(static_cast<std::uint64_t>(others));
+  if (sizes_[smallest] <= slack) return true;
+  for (Mask rest = chosen; rest != 0; rest &= rest - 1) {
+    const std::int32_t j = lowest(rest);
+    const std::int64_t most = sizes_[j] + slack;
+    // The larger items sit just before it; equal ones cannot improve on it.
+    for (std::int32_t i = j - 1; i >= 0 && sizes_[i] <= most; --i) {
+      --steps_left_;
+      if (sizes_[i] > sizes_[j] && ((others >> i) & 1) != 0) return true;
+    }
   }
   return false;
 }
@@ -180,6 +211,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
 // The same with the reachable totals as a sorted list, whose length follows the number of
 // distinct totals rather than their magnitude. Each merge is paid for in steps.
 bool CompletionOracle::two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high) {
+  if (low == 0) return true;  // the smaller room may stay empty
   totals_.assign(1, 0);
   for (Mask rest = items; rest != 0; rest &= rest - 1) {
     const std::int32_t size = sizes_[lowest(rest)];

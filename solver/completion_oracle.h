@@ -1,6 +1,7 @@
 // An exact test, within a work limit, of whether a few items fit into a few rooms. It fills
 // the rooms one at a time, each with every subset of items whose total leaves no more waste
-// than the rooms can afford, and settles the last two rooms at once with reachable totals.
+// than the rooms can afford and which no item left out could join or enlarge by a swap, and
+// settles the last two rooms at once with reachable totals.
 // Where item-by-item search must try every spread of the items over the rooms, this looks only
 // at the subsets that nearly fill a room, which is what a tight instance allows.
 #pragma once
@@ -24,9 +25,13 @@ class CompletionOracle {
   // answer is `unknown`.
   Verdict decide(const std::int32_t* sizes, std::int32_t item_count, const std::int32_t* rooms,
                  std::int32_t room_count, std::int64_t limit);
+  // Fillings of a room passed over because another filling of it does at least as well, over
+  // every question so far.
+  std::uint64_t dominated_fillings() const { return dominated_fillings_; }
 
  private:
   bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
+  bool dominated(Mask others, Mask chosen, std::int64_t slack);
   bool two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
                      std::int32_t smaller);
   bool two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high);
@@ -39,6 +44,7 @@ class CompletionOracle {
   std::int32_t unit_ = 1;  // the greatest common divisor of the sizes
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
+  std::uint64_t dominated_fillings_ = 0;
   // Failed questions of the current decide(): these items into the last `rooms` rooms. Filling
   // the first rooms in different ways often leaves the same items for the rest, and equal sizes
   // are always taken from the front, so equal multisets of items leave equal masks. A fixed
