@@ -172,14 +172,27 @@ bool CompletionOracle::dominated(Mask others, Mask chosen, std::int64_t slack) {
   if (sizes_[smallest] <= slack) return true;
   for (Mask rest = chosen; rest != 0; rest &= rest - 1) {
     const std::int32_t j = lowest(rest);
-    const std::int64_t most = sizes_[j] + slack;
-    // The larger items sit just before it; equal ones cannot improve on it.
-    for (std::int32_t i = j - 1; i >= 0 && sizes_[i] <= most; --i) {
-      --steps_left_;
-      if (sizes_[i] > sizes_[j] && ((others >> i) & 1) != 0) return true;
-    }
+    --steps_left_;
+    // The items larger than this one by at most the slack sit at positions from..to-1.
+    const std::int32_t from = first_at_most(sizes_[j] + slack, j);
+    const std::int32_t to = first_at_most(sizes_[j], j);
+    if (from < to && ((others >> from) & ((Mask{1} << (to - from)) - 1)) != 0) return true;
   }
   return false;
+}
+
+// The first position before `end` whose size is at most `size`, or `end`.
+std::int32_t CompletionOracle::first_at_most(std::int64_t size, std::int32_t end) const {
+  std::int32_t low = 0;
+  while (low < end) {
+    const std::int32_t middle = (low + end) / 2;
+    if (sizes_[middle] > size) {
+      low = middle + 1;
+    } else {
+      end = middle;
+    }
+  }
+  return low;
 }
 
 // Some subset must fill the smaller room to within what the larger one can take of the rest.

@@ -32,6 +32,7 @@ class CompletionOracle {
  private:
   bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
   bool dominated(Mask others, Mask chosen, std::int64_t slack);
+  std::int32_t first_at_most(std::int64_t size, std::int32_t end) const;
   bool two_rooms_fit(Mask items, std::int64_t items_total, std::int32_t larger,
                      std::int32_t smaller);
   bool two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high);
