@@ -16,11 +16,12 @@ namespace binpack {
 
 namespace {
 
-// At a long node the oracle may spend this much per node that the subtree has taken: a step
-// (an item looked at) costs about this fraction of a search node, so where the oracle cannot
-// decide it costs about what the subtree has, and at most doubles the run. The limit doubles
-// with each look, as the wait does.
-constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
+// At a long node the oracle may spend this much per node that the subtree has taken; the limit
+// doubles with each look, as the wait does. A step (an item looked at) costs a small fraction of
+// a search node. But long nodes nest, and a node deep in a tight search pays for the looks of
+// every long node above it: at 256 steps a node, the looks that decided nothing took 70% of the
+// run on a tight Falkenauer instance (u250_12 `short`), and twice the time of this limit.
+constexpr std::int64_t LONG_STEPS_PER_NODE = 64;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
