@@ -65,6 +65,7 @@ CompletionOracle::Verdict CompletionOracle::decide(const std::int32_t* sizes,
                                                    std::int32_t room_count, std::int64_t limit) {
   sizes_ = sizes;
   item_count_ = item_count;
+  limit_ = limit;
   steps_left_ = limit;
   out_of_steps_ = false;
   const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(

@@ -25,6 +25,8 @@ class CompletionOracle {
   // answer is `unknown`.
   Verdict decide(const std::int32_t* sizes, std::int32_t item_count, const std::int32_t* rooms,
                  std::int32_t room_count, std::int64_t limit);
+  // Steps the last decide() took; past its limit when it ran out.
+  std::int64_t steps_taken() const { return limit_ - steps_left_; }
   // Fillings of a room passed over because another filling of it does at least as well, over
   // every question so far.
   std::uint64_t dominated_fillings() const { return dominated_fillings_; }
@@ -43,6 +45,7 @@ class CompletionOracle {
   const std::int32_t* sizes_ = nullptr;
   std::int32_t item_count_ = 0;
   std::int32_t unit_ = 1;  // the greatest common divisor of the sizes
+  std::int64_t limit_ = 0;
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
   std::uint64_t dominated_fillings_ = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "solver/completion_oracle.h"
 #include "solver/refuter.h"
@@ -16,12 +17,14 @@ namespace binpack {
 
 namespace {
 
-// At a long node the oracle may spend this much per node that the subtree has taken; the limit
-// doubles with each look, as the wait does. A step (an item looked at) costs a small fraction of
-// a search node. But long nodes nest, and a node deep in a tight search pays for the looks of
-// every long node above it: at 256 steps a node, the looks that decided nothing took 70% of the
-// run on a tight Falkenauer instance (u250_12 `short`), and twice the time of this limit.
-constexpr std::int64_t LONG_STEPS_PER_NODE = 64;
+// At a long node the oracle may spend this much per node that the subtree has taken: a step
+// (an item looked at) costs about this fraction of a search node, so where the oracle cannot
+// decide it costs about what the subtree has. The limit doubles with each look, as the wait
+// does. Long nodes nest, so the steps of the looks inside a subtree, at the node itself and at
+// long nodes below it, count against the node's limit: otherwise a node deep in a tight search
+// pays once for each long node above it, and on u250_12 `short` the looks that decided nothing
+// took 70% of the run.
+constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
@@ -32,6 +35,9 @@ class CompletionOracleRefuter final : public NodeRefuter {
   }
   unsigned stages() const override { return long_nodes_ ? LONG_NODE : EVERY_NODE; }
   bool worth_remembering() const override { return true; }
+  void start_run(const PackingState& state) override {
+    if (long_nodes_) spent_at_first_look_.assign(static_cast<std::size_t>(state.item_count), 0);
+  }
 
   bool refutes(SearchNode& node) override {
     const std::int32_t* sizes = node.sorted_sizes();
@@ -46,18 +52,27 @@ class CompletionOracleRefuter final : public NodeRefuter {
     const NodeRooms& rooms = node.usable();
     if (!rooms.complete) return false;
     if (rooms.count > CompletionOracle::MAX_ROOMS) return false;
-    const std::int64_t limit =
-        long_nodes_
-            ? std::max<std::int64_t>(
-                  steps_, LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()))
-            : steps_;
-    return oracle_.decide(sizes, rest, rooms.room, rooms.count, limit) ==
-           CompletionOracle::Verdict::does_not_fit;
+    if (!long_nodes_) {
+      return oracle_.decide(sizes, rest, rooms.room, rooms.count, steps_) ==
+             CompletionOracle::Verdict::does_not_fit;
+    }
+    std::int64_t& mark = spent_at_first_look_[static_cast<std::size_t>(node.depth())];
+    if (node.first_long_look()) mark = spent_;
+    const std::int64_t limit = std::max<std::int64_t>(
+        steps_,
+        LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()) - (spent_ - mark));
+    const auto verdict = oracle_.decide(sizes, rest, rooms.room, rooms.count, limit);
+    spent_ += oracle_.steps_taken();
+    return verdict == CompletionOracle::Verdict::does_not_fit;
   }
 
  private:
   bool long_nodes_;
   std::int64_t steps_;  // at every node; the least at a long node
+  // Long nodes only: the steps taken by every look so far, and per depth what that was at the
+  // first look at the long node there.
+  std::int64_t spent_ = 0;
+  std::vector<std::int64_t> spent_at_first_look_;
   CompletionOracle oracle_;
   std::array<std::int32_t, CompletionOracle::MAX_ITEMS> sorted_{};  // scratch
 };
