@@ -20,10 +20,12 @@ namespace {
 // At a long node the oracle may spend this much per node that the subtree has taken: a step
 // (an item looked at) costs about this fraction of a search node, so where the oracle cannot
 // decide it costs about what the subtree has. The limit doubles with each look, as the wait
-// does. Long nodes nest, so the steps of the looks inside a subtree, at the node itself and at
-// long nodes below it, count against the node's limit: otherwise a node deep in a tight search
-// pays once for each long node above it, and on u250_12 `short` the looks that decided nothing
-// took 70% of the run.
+// does. Long nodes nest, so the steps that looks took since the first look at a node, at the
+// node itself and at long nodes below it, come off its later limits: otherwise a node deep in a
+// tight search pays once for each long node above it, and on u250_12 `short` the looks that
+// decided nothing took 70% of the run. The first look keeps its whole limit, although the
+// subtree it follows may hold looks of its own: counting those too starved the looks that
+// settle subtrees (on u250_12 `short` six times the nodes; on a triplet draw five times).
 constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
 
 class CompletionOracleRefuter final : public NodeRefuter {
