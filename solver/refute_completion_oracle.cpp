@@ -7,6 +7,7 @@
 //     must try every spread of a run of equal items over the rooms.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,7 @@ class CompletionOracleRefuter final : public NodeRefuter {
       return oracle_.decide(sizes, rest, rooms.room, rooms.count, steps_) ==
              CompletionOracle::Verdict::does_not_fit;
     }
+    assert(static_cast<std::size_t>(node.depth()) < spent_at_first_look_.size());
     std::int64_t& mark = spent_at_first_look_[static_cast<std::size_t>(node.depth())];
     if (node.first_long_look()) mark = spent_;
     const std::int64_t limit = std::max<std::int64_t>(
