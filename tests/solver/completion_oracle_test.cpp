@@ -1,6 +1,6 @@
 // The exact completion test against a plain search that tries every room for every item. Its
 // verdicts may only be `unknown` when it runs out of steps; with steps to spare they must be the
-// plain search's. The families are built so that most fillings of a room are dominated: sizes a
+// plain search's. The families are built so that fillings of a room are often dominated: sizes a
 // unit or two apart, rooms of unequal sizes and a few units of slack, where passing over a
 // filling that should have been tried turns a fit into a wrong "does not fit".
 #include <gtest/gtest.h>
