@@ -23,6 +23,13 @@ std::int32_t lowest(Mask mask) {
                   : 64 + std::countr_zero(static_cast<std::uint64_t>(mask >> 64));
 }
 
+// The index of the highest item in a non-empty set.
+std::int32_t highest(Mask mask) {
+  const auto high = static_cast<std::uint64_t>(mask >> 64);
+  return high != 0 ? 127 - std::countl_zero(high)
+                   : 63 - std::countl_zero(static_cast<std::uint64_t>(mask));
+}
+
 std::int64_t total_of(const std::int32_t* sizes, Mask mask) {
   std::int64_t total = 0;
   for (; mask != 0; mask &= mask - 1) total += sizes[lowest(mask)];
@@ -124,11 +131,12 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
   }
   if (chosen_total + left_total < low) return false;
   if (chosen_total >= low) {
-    if (dominated(items & ~chosen, chosen, high - chosen_total)) {
+    const Mask others = items & ~chosen;
+    if (dominated(others, chosen, high - chosen_total)) {
       ++dominated_fillings_;
     } else {
       // The room is full enough: the rest must fit the other rooms.
-      if (fits(items & ~chosen, items_total - chosen_total, rooms + 1, room_count - 1)) {
+      if (fits(others, items_total - chosen_total, rooms + 1, room_count - 1)) {
         return true;
       }
       if (out_of_steps_) return false;
@@ -166,11 +174,7 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
 bool CompletionOracle::dominated(Mask others, Mask chosen, std::int64_t slack) {
   if (slack <= 0 || others == 0) return false;
   // Sizes do not increase with the index: the smallest item left out has the highest index.
-  const auto high_half = static_cast<std::uint64_t>(others >> 64);
-  const std::int32_t smallest =
-      high_half != 0 ? 127 - std::countl_zero(high_half)
-                     : 63 - std::countl_zero(static_cast<std::uint64_t>(others));
-  if (sizes_[smallest] <= slack) return true;
+  if (sizes_[highest(others)] <= slack) return true;
   for (Mask rest = chosen; rest != 0; rest &= rest - 1) {
     const std::int32_t j = lowest(rest);
     --steps_left_;
@@ -202,6 +206,7 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
   const std::int64_t low = std::max<std::int64_t>(0, items_total - larger);
   const std::int64_t high = std::min<std::int64_t>(smaller, items_total);
   if (low > high) return false;
+  if (low == 0) return true;  // the larger room holds every item: the smaller may stay empty
   // Totals are multiples of the sizes' common divisor: count them in that unit.
   const std::int64_t unit_low = (low + unit_ - 1) / unit_;
   const std::int64_t unit_high = high / unit_;
@@ -225,7 +230,6 @@ bool CompletionOracle::two_rooms_fit(Mask items, std::int64_t items_total, std::
 // The same with the reachable totals as a sorted list, whose length follows the number of
 // distinct totals rather than their magnitude. Each merge is paid for in steps.
 bool CompletionOracle::two_rooms_fit_sparse(Mask items, std::int64_t low, std::int64_t high) {
-  if (low == 0) return true;  // the smaller room may stay empty
   totals_.assign(1, 0);
   for (Mask rest = items; rest != 0; rest &= rest - 1) {
     const std::int32_t size = sizes_[lowest(rest)];
