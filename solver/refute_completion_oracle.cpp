@@ -28,6 +28,12 @@ namespace {
 // subtree it follows may hold looks of its own: counting those too starved the looks that
 // settle subtrees (on u250_12 `short` six times the nodes; on a triplet draw five times).
 constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
+// And no look may take more than this, however large the subtree: what the test decides, it
+// has decided well within it. On the published instances and the generated families no look
+// that decided took more than about 720,000 steps. Past it, the steps went
+// to looks that decided nothing, with limits of up to 25 million: on u250_12 `short`, 2.4 of
+// the 3.6 billion steps its looks took.
+constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
@@ -62,9 +68,9 @@ class CompletionOracleRefuter final : public NodeRefuter {
     assert(static_cast<std::size_t>(node.depth()) < spent_at_first_look_.size());
     std::int64_t& mark = spent_at_first_look_[static_cast<std::size_t>(node.depth())];
     if (node.first_long_look()) mark = spent_;
-    const std::int64_t limit = std::max<std::int64_t>(
-        steps_,
-        LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()) - (spent_ - mark));
+    const std::int64_t earned =
+        LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()) - (spent_ - mark);
+    const std::int64_t limit = std::max(steps_, std::min(earned, LONG_STEPS_MOST));
     const auto verdict = oracle_.decide(sizes, rest, rooms.room, rooms.count, limit);
     spent_ += oracle_.steps_taken();
     return verdict == CompletionOracle::Verdict::does_not_fit;
