@@ -159,7 +159,12 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   double* lead = &inverse_[leaving_row * n];
-  for (std::size_t j = 0; j < n; ++j) lead[j] /= p;
+  // The lead row is mostly zero outside [low, high): the updates skip what would subtract zero.
+  std::size_t low = 0;
+  while (low < n && lead[low] == 0.0) ++low;
+  std::size_t high = n;
+  while (high > low && lead[high - 1] == 0.0) --high;
+  for (std::size_t j = low; j < high; ++j) lead[j] /= p;
   value_[leaving_row] /= p;
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
@@ -167,7 +172,7 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
     const double f = work_[i];
     if (i == leaving_row || f == 0.0) continue;
     double* row = &inverse_[i * n];
-    for (std::size_t j = 0; j < n; ++j) row[j] -= f * lead[j];
+    for (std::size_t j = low; j < high; ++j) row[j] -= f * lead[j];
     value_[i] = std::max(lowest, value_[i] - f * value_[leaving_row]);
   }
   is_basic_[basic_[leaving_row]] = 0;
