@@ -4,6 +4,8 @@
 #include <cassert>
 #include <numeric>
 
+#include "solver/vector_kernels.h"
+
 namespace binpack {
 
 // The fractional bound of the entries from `from` on in `room`: whole classes in ratio order,
@@ -212,18 +214,6 @@ Knapsack::Bounds Knapsack::bounds(std::int64_t room) const {
   if (!fraction_taken) out.upper = out.lower;
   return out;
 }
-
-namespace {
-
-// One 0/1 piece of `step` entries and weight `gain`: out[u] is the better of in[u], without it,
-// and in[u - step] with it, for u from `begin` to `end`. The arrays do not overlap, so the loop
-// takes vector instructions.
-void fold_piece(const double* __restrict in, double* __restrict out, std::size_t begin,
-                std::size_t end, std::size_t step, double gain) {
-  for (std::size_t u = begin; u < end; ++u) out[u] = std::max(in[u], in[u - step] + gain);
-}
-
-}  // namespace
 
 bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
                           std::int64_t work) {

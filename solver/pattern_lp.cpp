@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "solver/vector_kernels.h"
+
 namespace binpack {
 
 namespace {
@@ -115,6 +117,7 @@ void PatternLp::index_column(std::size_t j) {
 bool PatternLp::refactor() {
   const std::size_t n = rows_;
   std::vector<double> basis(n * n);
+  std::vector<double> factor(n);  // column c of the basis, as the elimination of c finds it
   for (std::size_t r = 0; r < n; ++r) {
     const double* col = column(basic_[r]);
     for (std::size_t i = 0; i < n; ++i) basis[i * n + r] = col[i];
@@ -140,16 +143,9 @@ bool PatternLp::refactor() {
     while (high > low && inverse_[c * n + high - 1] == 0.0) --high;
     for (std::size_t j = c; j < n; ++j) basis[c * n + j] /= p;
     for (std::size_t j = low; j < high; ++j) inverse_[c * n + j] /= p;
-    const double* lead = &basis[c * n];
-    const double* lead_inverse = &inverse_[c * n];
-    for (std::size_t i = 0; i < n; ++i) {
-      const double f = basis[i * n + c];
-      if (i == c || f == 0.0) continue;
-      double* row = &basis[i * n];
-      for (std::size_t j = c; j < n; ++j) row[j] -= f * lead[j];
-      double* row_inverse = &inverse_[i * n];
-      for (std::size_t j = low; j < high; ++j) row_inverse[j] -= f * lead_inverse[j];
-    }
+    for (std::size_t i = 0; i < n; ++i) factor[i] = basis[i * n + c];
+    eliminate(basis.data(), n, n, factor.data(), c, &basis[c * n], c, n);
+    eliminate(inverse_.data(), n, n, factor.data(), c, &inverse_[c * n], low, high);
   }
   set_values(0.0);
   return true;
@@ -168,11 +164,10 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
   value_[leaving_row] /= p;
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
+  eliminate(inverse_.data(), n, n, work_.data(), leaving_row, lead, low, high);
   for (std::size_t i = 0; i < n; ++i) {
     const double f = work_[i];
     if (i == leaving_row || f == 0.0) continue;
-    double* row = &inverse_[i * n];
-    for (std::size_t j = low; j < high; ++j) row[j] -= f * lead[j];
     value_[i] = std::max(lowest, value_[i] - f * value_[leaving_row]);
   }
   is_basic_[basic_[leaving_row]] = 0;

@@ -1,0 +1,24 @@
+// The dense loops that take most of the time of the LP and of its knapsack tables: a row
+// operation on the LP's inverse, and the fold of one piece into a knapsack table. On x86-64 each
+// is built twice, for AVX2 and for the baseline, and the loader picks the one the processor
+// runs: four doubles per instruction instead of two. Neither uses a fused multiply-add (AVX2
+// has none), so every result is the same to the bit on any machine.
+#pragma once
+
+#include <cstddef>
+
+namespace binpack {
+
+// Every row i of `rows` but `skip`, where factor[i] is not zero, less factor[i] times `lead`,
+// over the columns in [begin, end). Row i starts at matrix + i * stride. Pre: lead is row
+// `skip` of the matrix or lies outside it.
+void eliminate(double* matrix, std::size_t stride, std::size_t rows, const double* factor,
+               std::size_t skip, const double* lead, std::size_t begin, std::size_t end);
+
+// One 0/1 piece of `step` entries and weight `gain`: out[u] is the better of in[u], without it,
+// and in[u - step] with it, for u in [begin, end). Pre: begin >= step; in and out do not
+// overlap.
+void fold_piece(const double* in, double* out, std::size_t begin, std::size_t end,
+                std::size_t step, double gain);
+
+}  // namespace binpack
