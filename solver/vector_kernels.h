@@ -18,7 +18,7 @@ void eliminate(double* matrix, std::size_t stride, std::size_t rows, const doubl
 // One 0/1 piece of `step` entries and weight `gain`: out[u] is the better of in[u], without it,
 // and in[u - step] with it, for u in [begin, end). Pre: begin >= step; in and out do not
 // overlap.
-void fold_piece(const double* in, double* out, std::size_t begin, std::size_t end,
-                std::size_t step, double gain);
+void fold_piece(const double* in, double* out, std::size_t begin, std::size_t end, std::size_t step,
+                double gain);
 
 }  // namespace binpack
