@@ -1,8 +1,9 @@
 // The dense loops that take most of the time of the LP and of its knapsack tables: the
 // elimination of a column from the rows of the LP's inverse, at each pivot and inversion, and
-// the fold of one piece into a knapsack table. On x86-64 each is built twice, for AVX2 and for the baseline, and the loader picks the one the processor
-// runs: four doubles per instruction instead of two. Neither uses a fused multiply-add (AVX2
-// has none), so every result is the same to the bit on any machine.
+// the fold of one piece into a knapsack table. On x86-64 each is built twice, for AVX2 and for the
+// baseline, and the loader picks the one the processor runs: four doubles per instruction instead
+// of two. Neither uses a fused multiply-add (AVX2 has none), so every result is the same to the bit
+// on any machine.
 #pragma once
 
 #include <cstddef>
