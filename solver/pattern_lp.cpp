@@ -155,16 +155,17 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   double* lead = &inverse_[leaving_row * n];
-  // The lead row is mostly zero outside [low, high): the updates skip what would subtract zero.
+  // The lead row is zero outside [low, high), often half its width: the updates skip what would
+  // subtract zero.
   std::size_t low = 0;
   while (low < n && lead[low] == 0.0) ++low;
   std::size_t high = n;
   while (high > low && lead[high - 1] == 0.0) --high;
   for (std::size_t j = low; j < high; ++j) lead[j] /= p;
   value_[leaving_row] /= p;
+  eliminate(inverse_.data(), n, n, work_.data(), leaving_row, lead, low, high);
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
-  eliminate(inverse_.data(), n, n, work_.data(), leaving_row, lead, low, high);
   for (std::size_t i = 0; i < n; ++i) {
     const double f = work_[i];
     if (i == leaving_row || f == 0.0) continue;

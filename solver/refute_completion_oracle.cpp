@@ -30,9 +30,9 @@ namespace {
 constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
 // And no look may take more than this, however large the subtree: what the test decides, it
 // has decided well within it. On the published instances and the generated families no look
-// that decided took more than about 720,000 steps. Past it, the steps went
-// to looks that decided nothing, with limits of up to 25 million: on u250_12 `short`, 2.4 of
-// the 3.6 billion steps its looks took.
+// that decided took more than about 720,000 steps. Past it, the steps went to looks that
+// decided nothing, with limits of up to 25 million: on u250_12 `short`, 2.4 of the 3.6 billion
+// steps its looks took.
 constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 
 class CompletionOracleRefuter final : public NodeRefuter {

@@ -2,8 +2,8 @@
 // elimination of a column from the rows of the LP's inverse, at each pivot and inversion, and
 // the fold of one piece into a knapsack table. On x86-64 each is built twice, for AVX2 and for the
 // baseline, and the loader picks the one the processor runs: four doubles per instruction instead
-// of two. Neither uses a fused multiply-add (AVX2 has none), so every result is the same to the bit
-// on any machine.
+// of two. Neither build fuses a multiply and an add (AVX2 has no such instruction), so both give
+// the same results to the bit, and the search takes the same path on any x86-64 machine.
 #pragma once
 
 #include <cstddef>
