@@ -4,12 +4,23 @@
 #include <cassert>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "solver/vector_kernels.h"
 
 namespace binpack {
 
 namespace {
+
+// The span [low, high) of a row's nonzeros, (n, n) when it has none. Outside it an elimination
+// by the row would subtract zeros, and a division by its pivot would leave zeros.
+std::pair<std::size_t, std::size_t> nonzero_span(const double* row, std::size_t n) {
+  std::size_t low = 0;
+  while (low < n && row[low] == 0.0) ++low;
+  std::size_t high = n;
+  while (high > low && row[high - 1] == 0.0) --high;
+  return {low, high};
+}
 
 // Duals are rounded down to integers after scaling by this; weights times demands stay far
 // inside int64 for any demand total below 2^31.
@@ -137,10 +148,7 @@ bool PatternLp::refactor() {
     // The pivot row is zero in the basis's columns before c, which are unit columns by now, and
     // zero in its inverse outside [low, high): the updates skip what would subtract zero.
     const double p = basis[c * n + c];
-    std::size_t low = 0;
-    while (low < n && inverse_[c * n + low] == 0.0) ++low;
-    std::size_t high = n;
-    while (high > low && inverse_[c * n + high - 1] == 0.0) --high;
+    const auto [low, high] = nonzero_span(&inverse_[c * n], n);
     for (std::size_t j = c; j < n; ++j) basis[c * n + j] /= p;
     for (std::size_t j = low; j < high; ++j) inverse_[c * n + j] /= p;
     for (std::size_t i = 0; i < n; ++i) factor[i] = basis[i * n + c];
@@ -155,12 +163,8 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   double* lead = &inverse_[leaving_row * n];
-  // The lead row is zero outside [low, high), often half its width: the updates skip what would
-  // subtract zero.
-  std::size_t low = 0;
-  while (low < n && lead[low] == 0.0) ++low;
-  std::size_t high = n;
-  while (high > low && lead[high - 1] == 0.0) --high;
+  // The lead row's nonzeros often span half its width: the updates skip what would subtract zero.
+  const auto [low, high] = nonzero_span(lead, n);
   for (std::size_t j = low; j < high; ++j) lead[j] /= p;
   value_[leaving_row] /= p;
   eliminate(inverse_.data(), n, n, work_.data(), leaving_row, lead, low, high);
