@@ -1,6 +1,7 @@
 #include "solver/knapsack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <numeric>
 
@@ -12,17 +13,15 @@ namespace binpack {
 // then a fraction of the next one, rounded down, since every selection's weight is an integer.
 std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
   std::int64_t weight = 0;
-  for (std::size_t e = from; e < entries_.size() && room > 0; ++e) {
-    const Entry& entry = entries_[e];
-    // Mostly a class fits whole or not at all, which a product tells without a division.
-    const std::int64_t whole = entry.count * entry.size <= room
-                                   ? entry.count
-                                   : (entry.size > room ? 0 : room / entry.size);
-    weight += whole * entry.weight;
-    room -= whole * entry.size;
-    if (whole < entry.count) {
-      return weight + room * entry.weight / entry.size;
+  const Entry* const end = entries_.data() + entries_.size();
+  for (const Entry* entry = entries_.data() + from; entry != end && room > 0; ++entry) {
+    if (entry->count * entry->size > room) {
+      // The class's whole items that fit and then a fraction of one: as much weight per unit of
+      // size all through, so one division, of the room times that weight, rounds it down.
+      return weight + room * entry->weight / entry->size;
     }
+    weight += entry->count * entry->weight;
+    room -= entry->count * entry->size;
   }
   return weight;
 }
@@ -46,17 +45,94 @@ bool Knapsack::take_heaviest(std::size_t from, std::int64_t room, std::int64_t w
   return true;
 }
 
-// In ratio order, through every entry left. Post: the entry (entries_.size() when none) and its
-// weight in `to_beat`.
+// In ratio order, through every entry left, until these scans in one search have cost about what
+// indexing the search's last entries does; from then on, by that index. Post: the entry
+// (entries_.size() when none) and its weight in `to_beat`.
 std::size_t Knapsack::heaviest_by_ratio(std::size_t from, std::int64_t room,
-                                        std::int64_t& to_beat) const {
-  std::size_t heaviest = entries_.size();
-  for (std::size_t e = from; e < entries_.size(); ++e) {
-    if (entries_[e].size <= room && entries_[e].weight > to_beat) {
-      heaviest = e;
-      to_beat = entries_[e].weight;
+                                        std::int64_t& to_beat) {
+  if (!tail_indexed_) {
+    scan_work_ += static_cast<std::int64_t>(entries_.size() - from);
+    if (scan_work_ <= 2 * static_cast<std::int64_t>(prepared_.size()) + 64) {
+      std::size_t heaviest = entries_.size();
+      for (std::size_t e = from; e < entries_.size(); ++e) {
+        if (entries_[e].size <= room && entries_[e].weight > to_beat) {
+          heaviest = e;
+          to_beat = entries_[e].weight;
+        }
+      }
+      return heaviest;
     }
+    index_tail();
   }
+  return heaviest_in_tail(from, room, to_beat);
+}
+
+void Knapsack::order_by_size() {
+  if (by_size_ready_) return;
+  by_size_.resize(prepared_.size());
+  std::iota(by_size_.begin(), by_size_.end(), 0U);
+  std::sort(by_size_.begin(), by_size_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return prepared_[a].size > prepared_[b].size;
+  });
+  by_size_ready_ = true;
+}
+
+// Pre: the search's entries_ and entry_of_ are set. Post: tail_indexed_, and the masks answer
+// for every entry from tail_start_ on.
+void Knapsack::index_tail() {
+  order_by_size();
+  if (!by_weight_ready_) {
+    by_weight_.resize(prepared_.size());
+    std::iota(by_weight_.begin(), by_weight_.end(), 0U);
+    std::stable_sort(by_weight_.begin(), by_weight_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return prepared_[a].weight > prepared_[b].weight;
+    });
+    by_weight_ready_ = true;
+  }
+  const std::size_t n = entries_.size();
+  tail_start_ = n > SCAN_IN_RATIO_ORDER ? n - SCAN_IN_RATIO_ORDER : 0;
+  const auto start = static_cast<std::int32_t>(tail_start_);
+  // First each entry's own bit, then, once the sizes have taken theirs, the later entries' too.
+  tail_from_.assign(n - tail_start_ + 1, 0);
+  tail_entry_.clear();
+  for (const std::uint32_t p : by_weight_) {
+    if (entry_of_[p] < start) continue;
+    tail_from_[static_cast<std::size_t>(entry_of_[p] - start)] = std::uint64_t{1}
+                                                                 << tail_entry_.size();
+    tail_entry_.push_back(static_cast<std::uint32_t>(entry_of_[p]));
+  }
+  tail_sizes_.clear();
+  tail_fitting_.assign(1, 0);
+  for (auto it = by_size_.rbegin(); it != by_size_.rend(); ++it) {
+    if (entry_of_[*it] < start) continue;
+    tail_sizes_.push_back(prepared_[*it].size);
+    tail_fitting_.push_back(tail_fitting_.back() |
+                            tail_from_[static_cast<std::size_t>(entry_of_[*it] - start)]);
+  }
+  for (std::size_t i = n - tail_start_; i-- > 0;) tail_from_[i] |= tail_from_[i + 1];
+  tail_indexed_ = true;
+}
+
+// Pre: tail_indexed_ and from >= tail_start_. The same answer as the scan in ratio order: the
+// heaviest entry from `from` on that fits, the earliest among equals, if it beats `to_beat`.
+std::size_t Knapsack::heaviest_in_tail(std::size_t from, std::int64_t room,
+                                       std::int64_t& to_beat) const {
+  assert(tail_indexed_ && from >= tail_start_);
+  // How many of the tail's sizes fit: a halving search that selects instead of branching, since
+  // which way it goes is as good as random from one question to the next.
+  std::size_t fitting = 0;
+  if (!tail_sizes_.empty()) {
+    const std::int64_t* base = tail_sizes_.data();
+    for (std::size_t n = tail_sizes_.size(); n > 1; n -= n / 2) {
+      base = base[n / 2] <= room ? base + n / 2 : base;
+    }
+    fitting = static_cast<std::size_t>(base - tail_sizes_.data()) + (*base <= room ? 1 : 0);
+  }
+  const std::uint64_t open = tail_fitting_[fitting] & tail_from_[from - tail_start_];
+  if (open == 0) return entries_.size();
+  const std::size_t heaviest = tail_entry_[static_cast<std::size_t>(std::countr_zero(open))];
+  if (entries_[heaviest].weight <= to_beat) return entries_.size();
+  to_beat = entries_[heaviest].weight;
   return heaviest;
 }
 
@@ -64,14 +140,7 @@ std::size_t Knapsack::heaviest_by_ratio(std::size_t from, std::int64_t room,
 // size is below the weight to beat, no entry of that size or less can beat it. Where weights
 // follow the sizes, that comes after a few entries. Same post as heaviest_by_ratio().
 std::size_t Knapsack::heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat) {
-  if (!by_size_ready_) {
-    by_size_.resize(prepared_.size());
-    std::iota(by_size_.begin(), by_size_.end(), 0U);
-    std::sort(by_size_.begin(), by_size_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return prepared_[a].size > prepared_[b].size;
-    });
-    by_size_ready_ = true;
-  }
+  order_by_size();
   const Entry& lead = entries_[from];
   const std::size_t none = entries_.size();
   std::size_t heaviest = none;
@@ -148,6 +217,8 @@ Knapsack::Best Knapsack::search(std::int64_t room, std::int64_t steps) {
   best_taken_.assign(entries_.size(), 0);
   best_weight_ = 0;
   steps_left_ = steps;
+  tail_indexed_ = false;
+  scan_work_ = 0;
   // Where no two items fit together, the root settles the room exactly in one step, so a search
   // that runs out was past that case and its root's fractional bound is the one that applies.
   const std::int64_t root_bound = bound(0, room);
@@ -185,6 +256,7 @@ void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
                                      : prepared_[e].size;
   }
   by_size_ready_ = false;  // ordered when a search first needs it
+  by_weight_ready_ = false;
 }
 
 // The classes that fit the room, in prepare()'s order, are the entries best() would search: the

@@ -61,10 +61,14 @@ class Knapsack {
   };
   std::int64_t bound(std::size_t from, std::int64_t room) const;
   bool take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight);
-  std::size_t heaviest_by_ratio(std::size_t from, std::int64_t room, std::int64_t& to_beat) const;
+  std::size_t heaviest_by_ratio(std::size_t from, std::int64_t room, std::int64_t& to_beat);
   std::size_t heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat);
-  // Past this many entries left, the heaviest single item is looked for largest first.
+  // Past this many entries left, the heaviest single item is looked for largest first. Up to
+  // this many, the last entries of a search fit the bits of one word.
   static constexpr std::size_t SCAN_IN_RATIO_ORDER = 64;
+  void order_by_size();
+  void index_tail();
+  std::size_t heaviest_in_tail(std::size_t from, std::int64_t room, std::int64_t& to_beat) const;
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
 
   static void order(std::vector<Entry>& entries);
@@ -82,6 +86,22 @@ class Knapsack {
   std::vector<std::uint32_t> by_size_;
   bool by_size_ready_ = false;
   std::vector<std::int32_t> entry_of_;
+  // prepared_'s positions by weight, heaviest first, and among equal weights in prepare()'s order
+  std::vector<std::uint32_t> by_weight_;
+  bool by_weight_ready_ = false;
+
+  // The last entries of a search (from tail_start_ on, at most SCAN_IN_RATIO_ORDER), indexed
+  // once the scans for their heaviest item have cost about what indexing them does. Bit r of a
+  // mask stands for the entry of the r-th greatest weight among them (the earlier entry first
+  // among equals), so the lowest bit set in a set of them names its heaviest.
+  bool tail_indexed_ = false;
+  std::size_t tail_start_ = 0;
+  std::int64_t scan_work_ = 0;                // entries scanned in this search so far
+  std::vector<std::uint32_t> tail_entry_;     // per bit: the entry
+  std::vector<std::uint64_t> tail_from_;      // per entry from tail_start_ on: its bits and later
+  std::vector<std::int64_t> tail_sizes_;      // the tail's sizes, smallest first
+  std::vector<std::uint64_t> tail_fitting_;   // per k: the bits of the k smallest sizes
+
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
   std::vector<std::int32_t> taken_;          // per entry: the current selection
   std::vector<std::int32_t> best_taken_;
