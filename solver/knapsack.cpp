@@ -118,16 +118,8 @@ void Knapsack::index_tail() {
 std::size_t Knapsack::heaviest_in_tail(std::size_t from, std::int64_t room,
                                        std::int64_t& to_beat) const {
   assert(tail_indexed_ && from >= tail_start_);
-  // How many of the tail's sizes fit: a halving search that selects instead of branching, since
-  // which way it goes is as good as random from one question to the next.
-  std::size_t fitting = 0;
-  if (!tail_sizes_.empty()) {
-    const std::int64_t* base = tail_sizes_.data();
-    for (std::size_t n = tail_sizes_.size(); n > 1; n -= n / 2) {
-      base = base[n / 2] <= room ? base + n / 2 : base;
-    }
-    fitting = static_cast<std::size_t>(base - tail_sizes_.data()) + (*base <= room ? 1 : 0);
-  }
+  const auto fitting = static_cast<std::size_t>(
+      std::upper_bound(tail_sizes_.begin(), tail_sizes_.end(), room) - tail_sizes_.begin());
   const std::uint64_t open = tail_fitting_[fitting] & tail_from_[from - tail_start_];
   if (open == 0) return entries_.size();
   const std::size_t heaviest = tail_entry_[static_cast<std::size_t>(std::countr_zero(open))];
