@@ -9,21 +9,41 @@
 
 namespace binpack {
 
-// The fractional bound of the entries from `from` on in `room`: whole classes in ratio order,
-// then a fraction of the next one, rounded down, since every selection's weight is an integer.
-std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
-  std::int64_t weight = 0;
+// The entries from `from` on that fit `room` whole, in ratio order: their weight is added to
+// `weight` and their sizes taken from `room`. Post: the first entry that does not fit whole, or
+// the end; the fractional bound then takes of it as much as fits what is left.
+const Knapsack::Entry* Knapsack::fill_whole(std::size_t from, std::int64_t& room,
+                                            std::int64_t& weight) const {
   const Entry* const end = entries_.data() + entries_.size();
-  for (const Entry* entry = entries_.data() + from; entry != end && room > 0; ++entry) {
-    if (entry->count * entry->size > room) {
-      // The class's whole items that fit and then a fraction of one: as much weight per unit of
-      // size all through, so one division, of the room times that weight, rounds it down.
-      return weight + room * entry->weight / entry->size;
-    }
+  const Entry* entry = entries_.data() + from;
+  for (; entry != end && entry->count * entry->size <= room; ++entry) {
     weight += entry->count * entry->weight;
     room -= entry->count * entry->size;
   }
-  return weight;
+  return entry;
+}
+
+// The fractional bound of the entries from `from` on in `room`: whole classes in ratio order,
+// then a fraction of the next one, rounded down, since every selection's weight is an integer.
+// That class's whole items and the fraction weigh the same per unit of size, so one division of
+// what is left gives both.
+std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
+  std::int64_t weight = 0;
+  const Entry* partial = fill_whole(from, room, weight);
+  if (partial == entries_.data() + entries_.size()) return weight;
+  return weight + room * partial->weight / partial->size;
+}
+
+// Whether bound(from, room) is at most `limit`, with the fraction's term compared as a product:
+// floor(room w / s) <= l exactly when room w < (l + 1) s, for l >= 0. The search asks this at
+// every node, where a division took a quarter of its time.
+bool Knapsack::bound_at_most(std::size_t from, std::int64_t room, std::int64_t limit) const {
+  std::int64_t weight = 0;
+  const Entry* partial = fill_whole(from, room, weight);
+  limit -= weight;
+  if (partial == entries_.data() + entries_.size() || limit < 0) return limit >= 0;
+  return static_cast<WideInt>(room) * partial->weight <
+         static_cast<WideInt>(limit + 1) * partial->size;
 }
 
 // Where no two of the entries from `from` on fit `room` together, the subtree's best is the
@@ -163,7 +183,7 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
   if (from == entries_.size() || steps_left_ <= 0) return;
   --steps_left_;
   // The fractional bound mostly prunes at once; the heaviest single item only where it does not.
-  if (weight + bound(from, room) <= best_weight_) return;
+  if (bound_at_most(from, room, best_weight_ - weight)) return;
   if (take_heaviest(from, room, weight)) return;
   const Entry& entry = entries_[from];
   for (std::int64_t n = std::min<std::int64_t>(entry.count, room / entry.size); n >= 0; --n) {

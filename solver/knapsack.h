@@ -59,7 +59,9 @@ class Knapsack {
     std::int32_t count;
     std::int32_t index;  // position in the caller's classes
   };
+  const Entry* fill_whole(std::size_t from, std::int64_t& room, std::int64_t& weight) const;
   std::int64_t bound(std::size_t from, std::int64_t room) const;
+  bool bound_at_most(std::size_t from, std::int64_t room, std::int64_t limit) const;
   bool take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight);
   std::size_t heaviest_by_ratio(std::size_t from, std::int64_t room, std::int64_t& to_beat);
   std::size_t heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat);
