@@ -94,6 +94,8 @@ void Knapsack::order_by_size() {
   std::sort(by_size_.begin(), by_size_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return prepared_[a].size > prepared_[b].size;
   });
+  size_by_size_.resize(by_size_.size());
+  for (std::size_t i = 0; i < by_size_.size(); ++i) size_by_size_[i] = prepared_[by_size_[i]].size;
   by_size_ready_ = true;
 }
 
@@ -156,8 +158,10 @@ std::size_t Knapsack::heaviest_by_size(std::size_t from, std::int64_t room, std:
   const Entry& lead = entries_[from];
   const std::size_t none = entries_.size();
   std::size_t heaviest = none;
-  auto it = std::partition_point(by_size_.begin(), by_size_.end(),
-                                 [&](std::uint32_t p) { return prepared_[p].size > room; });
+  // The first that fits, found among the sizes themselves, one load per halving.
+  auto it = by_size_.begin() + (std::partition_point(size_by_size_.begin(), size_by_size_.end(),
+                                                     [&](std::int64_t size) { return size > room; }) -
+                                size_by_size_.begin());
   for (; it != by_size_.end(); ++it) {
     const Entry& entry = prepared_[*it];
     if (static_cast<WideInt>(lead.weight) * entry.size <

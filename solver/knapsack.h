@@ -86,6 +86,7 @@ class Knapsack {
   // prepared_'s positions by size, largest first, and per position its place in entries_, or
   // -1 where it does not fit the room searched
   std::vector<std::uint32_t> by_size_;
+  std::vector<std::int64_t> size_by_size_;  // per by_size_ position: its size
   bool by_size_ready_ = false;
   std::vector<std::int32_t> entry_of_;
   // prepared_'s positions by weight, heaviest first, and among equal weights in prepare()'s order

@@ -177,8 +177,10 @@ std::int64_t best_by_rooms(const std::vector<KnapsackClass>& classes, std::int64
 
 // Some hundred distinct sizes, as disks counted in bytes give, with weights near their sizes as
 // the LP's come to be: deep in the search only one item fits what is left of the room, and the
-// heaviest that fits is then looked for among many, largest first. Some weights are pushed off
-// their sizes, so the largest that fits is not always the heaviest, and some tie.
+// heaviest that fits is then looked for among many, largest first, and among the last 64 by
+// their index once a search has asked often (some hundreds of searches here build it). Some
+// weights are pushed off their sizes, so the largest that fits is not always the heaviest, and
+// some tie.
 TEST(Knapsack, ManyClassesWhereOnlyOneItemFitsTheRest) {
   Random random(0x5c1a55);
   Knapsack knapsack;
