@@ -53,6 +53,9 @@ bool Knapsack::bound_at_most(std::size_t from, std::int64_t room, std::int64_t l
 // the search. True when the room was so settled.
 bool Knapsack::take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight) {
   if (room / 2 >= smallest_from_[from]) return false;
+  // Mostly nothing left fits at all (three questions in four on instances built to defeat the
+  // LP), and the smallest size left tells that at once.
+  if (room < smallest_from_[from]) return true;
   std::int64_t to_beat = best_weight_ - weight;  // >= 0: branch() has counted `weight` already
   const std::size_t heaviest = entries_.size() - from > SCAN_IN_RATIO_ORDER
                                    ? heaviest_by_size(from, room, to_beat)
