@@ -162,9 +162,10 @@ std::size_t Knapsack::heaviest_by_size(std::size_t from, std::int64_t room, std:
   const std::size_t none = entries_.size();
   std::size_t heaviest = none;
   // The first that fits, found among the sizes themselves, one load per halving.
-  auto it = by_size_.begin() + (std::partition_point(size_by_size_.begin(), size_by_size_.end(),
-                                                     [&](std::int64_t size) { return size > room; }) -
-                                size_by_size_.begin());
+  const auto too_large = std::partition_point(size_by_size_.begin(), size_by_size_.end(),
+                                              [&](std::int64_t size) { return size > room; }) -
+                         size_by_size_.begin();
+  auto it = by_size_.begin() + too_large;
   for (; it != by_size_.end(); ++it) {
     const Entry& entry = prepared_[*it];
     if (static_cast<WideInt>(lead.weight) * entry.size <

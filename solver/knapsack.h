@@ -99,11 +99,11 @@ class Knapsack {
   // among equals), so the lowest bit set in a set of them names its heaviest.
   bool tail_indexed_ = false;
   std::size_t tail_start_ = 0;
-  std::int64_t scan_work_ = 0;                // entries scanned in this search so far
-  std::vector<std::uint32_t> tail_entry_;     // per bit: the entry
-  std::vector<std::uint64_t> tail_from_;      // per entry from tail_start_ on: its bits and later
-  std::vector<std::int64_t> tail_sizes_;      // the tail's sizes, smallest first
-  std::vector<std::uint64_t> tail_fitting_;   // per k: the bits of the k smallest sizes
+  std::int64_t scan_work_ = 0;               // entries scanned in this search so far
+  std::vector<std::uint32_t> tail_entry_;    // per bit: the entry
+  std::vector<std::uint64_t> tail_from_;     // per entry from tail_start_ on: its bits and later
+  std::vector<std::int64_t> tail_sizes_;     // the tail's sizes, smallest first
+  std::vector<std::uint64_t> tail_fitting_;  // per k: the bits of the k smallest sizes
 
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
   std::vector<std::int32_t> taken_;          // per entry: the current selection
