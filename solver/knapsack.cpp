@@ -53,9 +53,6 @@ bool Knapsack::bound_at_most(std::size_t from, std::int64_t room, std::int64_t l
 // the search. True when the room was so settled.
 bool Knapsack::take_heaviest(std::size_t from, std::int64_t room, std::int64_t weight) {
   if (room / 2 >= smallest_from_[from]) return false;
-  // Mostly nothing left fits at all (three questions in four on instances built to defeat the
-  // LP), and the smallest size left tells that at once.
-  if (room < smallest_from_[from]) return true;
   std::int64_t to_beat = best_weight_ - weight;  // >= 0: branch() has counted `weight` already
   const std::size_t heaviest = entries_.size() - from > SCAN_IN_RATIO_ORDER
                                    ? heaviest_by_size(from, room, to_beat)
@@ -190,6 +187,8 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
   }
   if (from == entries_.size() || steps_left_ <= 0) return;
   --steps_left_;
+  // Nothing left fits: the subtree holds what this node holds, counted above.
+  if (room < smallest_from_[from]) return;
   // The fractional bound mostly prunes at once; the heaviest single item only where it does not.
   if (bound_at_most(from, room, best_weight_ - weight)) return;
   if (take_heaviest(from, room, weight)) return;
