@@ -101,7 +101,7 @@ class Knapsack {
   std::size_t tail_start_ = 0;
   std::int64_t scan_work_ = 0;               // entries scanned in this search so far
   std::vector<std::uint32_t> tail_entry_;    // per bit: the entry
-  std::vector<std::uint64_t> tail_from_;     // per entry from tail_start_ on: its bits and later
+  std::vector<std::uint64_t> tail_from_;     // per entry from tail_start_ on: its bit and later
   std::vector<std::int64_t> tail_sizes_;     // the tail's sizes, smallest first
   std::vector<std::uint64_t> tail_fitting_;  // per k: the bits of the k smallest sizes
 
