@@ -50,8 +50,6 @@ constexpr double NEGATIVE_MARGIN = 1e-9;
 // many, or one per row where there are more rows. An inversion costs about what a pivot per row
 // of the basis costs, so it never takes more than the pivots between.
 constexpr std::int64_t REFACTOR_EVERY = 100;
-// Pivots between pricing rounds when the columns at hand still improve.
-constexpr std::int64_t PRICE_EVERY = 32;
 // Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
 // cycle.
 constexpr std::int64_t DEGENERATE_RUN = 30;
@@ -851,18 +849,19 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
     // Entering column: the most negative reduced cost, or the first one during a degenerate run
     // (Bland's rule, which cannot cycle). The columns at hand, structural ones and patterns kept
-    // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, when
-    // none of those improves, and every few pivots anyway, since the duals come closer to a proof
-    // as they improve.
+    // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, only
+    // once none of those improves. Those duals are the best the columns at hand give, so the
+    // closest to a proof. Pricing every 32 pivots as well adds, each time, a pattern per room
+    // class from duals still far from optimal, which the simplex then pivots through: on 100
+    // bins of different capacities the LPs take 1.6 times the pivots so.
     const bool bland = degenerate >= DEGENERATE_RUN;
     Candidate entering = best_column(0, dual, bland);
-    if (entering.column == cost_.size() || step % PRICE_EVERY == 0) {
+    if (entering.column == cost_.size()) {
       const std::size_t priced_from = cost_.size();
       if (certified(dual)) return true;
       // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
       if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
-      const Candidate fresh = best_column(priced_from, dual, bland);
-      if (fresh.reduced < entering.reduced) entering = fresh;
+      entering = best_column(priced_from, dual, bland);
     }
     if (entering.column == cost_.size()) return false;  // optimal
 
