@@ -12,7 +12,10 @@
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
-//     nodes with few items left that the cheaper refuters leave open.
+//     nodes with few items left that the cheaper refuters leave open. At a long node's first
+//     look, the weights of the few proofs before it are tried as well, the latest used first:
+//     the search comes back to the subtrees they closed, as it backs up through them and tries
+//     the next bins above.
 // The last proof's weights are checked one level down, over every bin the node's first item could
 // take: a node closes there when each of its children would. (The weights of an LP that has just
 // failed at a long node closed nothing that way on the published sets.)
@@ -42,6 +45,11 @@ constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // Nodes with at most this many items left are tried against the last proof's weights: grouping
 // their items costs a sort of them.
 constexpr std::int32_t NODE_ITEMS_MAX = 256;
+// Proofs of long nodes whose weights are kept. Where one of them proves a long node, its LP is
+// not needed: on 100 bins of different capacities a failed try costs a pricing round or less,
+// mostly settled by the knapsacks' greedy bounds, and an LP some 185 pivots. Beyond 16, the tries
+// that fail cost more than the LPs they save, on disks counted in bytes.
+constexpr std::size_t RECENT_PROOFS = 16;
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
@@ -68,7 +76,8 @@ class PatternLpRefuter final : public NodeRefuter {
   // At the probe: notes the prefix. At a node: once the search has spent enough nodes on the
   // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
   // weights go to the reduced-cost refuter. A node with few items left that nothing cheaper
-  // closed gets the weights of the last long node's proof, before its subtree grows long.
+  // closed gets the weights of the proof that last closed a long node, before its subtree grows
+  // long.
   bool refutes(SearchNode& node) override {
     if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
@@ -85,12 +94,17 @@ class PatternLpRefuter final : public NodeRefuter {
       infeasible_ = solve();
     }
     if (infeasible_) return true;
-    if (last_proof_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
+    if (recent_proofs_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
     if (!group_node(node)) return true;
-    return last_proof_proves(node);
+    return proof_proves(recent_proofs_.front(), node);
   }
 
  private:
+  struct SizeWeight {
+    std::int64_t size;
+    std::int64_t weight;
+  };
+
   // Nodes the search enters before the LP of its prefix runs. A short prefix waits less, but
   // still some nodes per item: its knapsack tables follow the rooms, not the items, and on a few
   // dozen items they cost more than a short search.
@@ -179,18 +193,19 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (node.items_left() == 0) return false;
     if (!group_node(node)) return true;
-    if (last_proof_proves(node)) return true;
+    if (!recent_proofs_.empty() && proof_proves(recent_proofs_.front(), node)) return true;
     // The node's LP gave its answer at the first look and would give it again; only the last
     // proof may have changed since.
     if (!node.first_long_look()) return false;
+    for (auto proof = recent_proofs_.begin() + 1; proof < recent_proofs_.end(); ++proof) {
+      if (!proof_proves(*proof, node)) continue;
+      std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
+      return true;
+    }
     // To the optimum: its weights suit the subtree (stopping once the items fit the relaxation,
     // as the prefix's LP does, made Falkenauer u1000_02 `short` 1.7 times slower).
     if (!lp_refutes(sizes_, rooms_, node.depth(), PatternLp::Goal::optimum)) return false;
-    // Keep the proof's weights, by size, for the nodes that come next.
-    last_proof_.clear();
-    for (std::size_t i = 0; i < sizes_.size(); ++i) {
-      last_proof_.push_back({sizes_[i].size, lp_.weights()[i]});
-    }
+    keep_proof();
     return true;
   }
 
@@ -208,15 +223,27 @@ class PatternLpRefuter final : public NodeRefuter {
     return !rooms_.empty();
   }
 
-  // Whether the weights of the last long node's proof prove this node too, wherever its first
-  // item goes; sizes they do not name weigh nothing.
-  bool last_proof_proves(const SearchNode& node) {
-    if (last_proof_.empty()) return false;
-    mapped_.assign(sizes_.size(), 0);
-    auto known = last_proof_.begin();
+  // Keeps the weights of the LP's proof, by size, first among the recent proofs; the oldest
+  // makes way, and its storage is reused.
+  // Pre: the LP has just proved the node whose classes are in sizes_.
+  void keep_proof() {
+    if (recent_proofs_.size() < RECENT_PROOFS) recent_proofs_.emplace_back();
+    std::rotate(recent_proofs_.begin(), recent_proofs_.end() - 1, recent_proofs_.end());
+    std::vector<SizeWeight>& proof = recent_proofs_.front();
+    proof.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
-      while (known != last_proof_.end() && known->size > sizes_[i].size) ++known;
-      if (known != last_proof_.end() && known->size == sizes_[i].size) mapped_[i] = known->weight;
+      proof.push_back({sizes_[i].size, lp_.weights()[i]});
+    }
+  }
+
+  // Whether the weights of `proof`, a long node's, prove this node too, wherever its first item
+  // goes; sizes they do not name weigh nothing.
+  bool proof_proves(const std::vector<SizeWeight>& proof, const SearchNode& node) {
+    mapped_.assign(sizes_.size(), 0);
+    auto known = proof.begin();
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+      while (known != proof.end() && known->size > sizes_[i].size) ++known;
+      if (known != proof.end() && known->size == sizes_[i].size) mapped_[i] = known->weight;
     }
     return weights_prove(node, mapped_);
   }
@@ -263,12 +290,10 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<SizeDemand> sizes_;
   std::vector<RoomSupply> capacities_;  // per run: the bins' capacities, grouped, largest first
   std::vector<RoomSupply> rooms_;
-  struct SizeWeight {
-    std::int64_t size;
-    std::int64_t weight;
-  };
-  std::vector<SizeWeight> last_proof_;    // the last long node's proof, largest size first
-  std::vector<std::int64_t> mapped_;      // scratch: those weights on the sizes of a node
+  // Over the run: the weights of long nodes' proofs, largest size first in each, the one that
+  // last proved a node first; at most RECENT_PROOFS.
+  std::vector<std::vector<SizeWeight>> recent_proofs_;
+  std::vector<std::int64_t> mapped_;  // scratch: a proof's weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
   bool prefix_grouped_ = false;  // prefix_sizes_ and prefix_rooms_ hold the prefix's classes
