@@ -197,8 +197,9 @@ class PatternLpRefuter final : public NodeRefuter {
     // The node's LP gave its answer at the first look and would give it again; only the last
     // proof may have changed since.
     if (!node.first_long_look()) return false;
-    for (auto proof = recent_proofs_.begin() + 1; proof < recent_proofs_.end(); ++proof) {
-      if (!proof_proves(*proof, node)) continue;
+    for (std::size_t k = 1; k < recent_proofs_.size(); ++k) {
+      if (!proof_proves(recent_proofs_[k], node)) continue;
+      const auto proof = recent_proofs_.begin() + static_cast<std::ptrdiff_t>(k);
       std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
       return true;
     }
