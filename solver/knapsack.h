@@ -134,6 +134,8 @@ class KnapsackTable {
   // are kept. The best weight, exact, and in `take` (when not null) how many of each class a
   // best selection takes.
   std::int64_t best(std::int64_t room, std::vector<std::int32_t>* take) const;
+  // The work of the table built last: its pieces times its entries.
+  std::int64_t work() const { return static_cast<std::int64_t>(pieces_.size() * entries_); }
 
  private:
   // A piece is some items of one class taken together, or, where a class offers as many items

@@ -395,6 +395,7 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
   whole_.clear();
   after_.clear();
   const bool tabled = table_answers(largest_room);
+  last_check_table_work_ = tabled ? table_.work() : -1;
   if (tabled) {
     for (const RoomSupply& room : rooms) {
       const std::int64_t whole = table_.best(room.room, nullptr);

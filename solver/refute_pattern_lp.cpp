@@ -12,7 +12,8 @@
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
-//     nodes with few items left that the cheaper refuters leave open. At a long node's first
+//     nodes with few items left that the cheaper refuters leave open, and where a small table
+//     answers that check, the weights of the three proofs before it too. At a long node's first
 //     look, the weights of the few proofs before it are tried as well, the latest used first:
 //     the search comes back to the subtrees they closed, as it backs up through them and tries
 //     the next bins above.
@@ -45,6 +46,15 @@ constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // Nodes with at most this many items left are tried against the last proof's weights: grouping
 // their items costs a sort of them.
 constexpr std::int32_t NODE_ITEMS_MAX = 256;
+// Nodes with few items left try the weights of this many of the recent proofs, the latest used
+// first, where the check of the first was answered by a table of at most CHEAP_CHECK_WORK: on
+// Falkenauer's u250_12 `short` that closes the tight subtrees before they grow long, in 161,148
+// nodes instead of 480,740. Checks that search the rooms, or read a larger table, cost more than
+// the nodes they save: on `lp_gap_large` seed 4 twice the time, and on 100 bins of different
+// capacities, with tables of some 77,000 steps on average, 1.16 times the time at twice this
+// limit.
+constexpr std::size_t NODE_PROOFS = 4;
+constexpr std::int64_t CHEAP_CHECK_WORK = std::int64_t{1} << 14;
 // Proofs of long nodes whose weights are kept. Where one of them proves a long node, its LP is
 // not needed: on 100 bins of different capacities a failed try costs a pricing round or less,
 // mostly settled by the knapsacks' greedy bounds, and an LP some 185 pivots. Beyond 16, the tries
@@ -77,7 +87,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
   // weights go to the reduced-cost refuter. A node with few items left that nothing cheaper
   // closed gets the weights of the proof that last closed a long node, before its subtree grows
-  // long.
+  // long, and where that check is cheap, those of the few proofs before it.
   bool refutes(SearchNode& node) override {
     if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
@@ -96,7 +106,14 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (recent_proofs_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
     if (!group_node(node)) return true;
-    return proof_proves(recent_proofs_.front(), node);
+    if (proof_proves(recent_proofs_.front(), node)) return true;
+    const std::int64_t work = lp_.last_check_table_work();
+    if (work < 0 || work > CHEAP_CHECK_WORK) return false;
+    const std::size_t tries = std::min(NODE_PROOFS, recent_proofs_.size());
+    for (std::size_t k = 1; k < tries; ++k) {
+      if (proof_proves(recent_proofs_[k], node)) return true;
+    }
+    return false;
   }
 
  private:
@@ -294,7 +311,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // Over the run: the weights of long nodes' proofs, largest size first in each, the one that
   // last proved a node first; at most RECENT_PROOFS.
   std::vector<std::vector<SizeWeight>> recent_proofs_;
-  std::vector<std::int64_t> mapped_;  // scratch: a proof's weights on the sizes of a node
+  std::vector<std::int64_t> mapped_;      // scratch: a proof's weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
   bool prefix_grouped_ = false;  // prefix_sizes_ and prefix_rooms_ hold the prefix's classes
