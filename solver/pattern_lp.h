@@ -74,12 +74,12 @@ class PatternLp {
   // outweigh what the rooms hold with that one room short of its size. At least as strong as
   // proves() on the same items, and mostly stronger: it settles a node whose children proves()
   // would settle one by one. Pre: first < sizes.size().
-  // The work of the table that answered the last proves_every_placement(), or -1 where it
-  // searched the rooms instead.
-  std::int64_t last_check_table_work() const { return last_check_table_work_; }
   bool proves_every_placement(const std::vector<SizeDemand>& sizes,
                               const std::vector<RoomSupply>& rooms,
                               const std::vector<std::int64_t>& weights, std::size_t first);
+  // The work of the table that answered the last proves_every_placement(), or -1 where it
+  // searched the rooms instead.
+  std::int64_t last_check_table_work() const { return last_check_table_work_; }
 
   // After refutes(): integer weights per size, in the order given, from the pricing round whose
   // weights came closest to a proof; all zero if no round had a positive weight.

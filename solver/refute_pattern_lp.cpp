@@ -56,8 +56,8 @@ constexpr std::int32_t NODE_ITEMS_MAX = 256;
 constexpr std::size_t NODE_PROOFS = 4;
 constexpr std::int64_t CHEAP_CHECK_WORK = std::int64_t{1} << 14;
 // Proofs of long nodes whose weights are kept. Where one of them proves a long node, its LP is
-// not needed: on 100 bins of different capacities a failed try costs a pricing round or less,
-// mostly settled by the knapsacks' greedy bounds, and an LP some 185 pivots. Beyond 16, the tries
+// not needed: a failed try costs at most a pricing round, and often only the knapsacks' bounds,
+// where on 100 bins of different capacities an LP takes some 185 pivots. Beyond 16, the tries
 // that fail cost more than the LPs they save, on disks counted in bytes.
 constexpr std::size_t RECENT_PROOFS = 16;
 
