@@ -46,14 +46,13 @@ constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // Nodes with at most this many items left are tried against the last proof's weights: grouping
 // their items costs a sort of them.
 constexpr std::int32_t NODE_ITEMS_MAX = 256;
-// Nodes with few items left try the weights of this many of the recent proofs, the latest used
-// first, where the check of the first was answered by a table of at most CHEAP_CHECK_WORK: on
-// Falkenauer's u250_12 `short` that closes the tight subtrees before they grow long, in 161,148
-// nodes instead of 480,740. Checks that search the rooms, or read a larger table, cost more than
-// the nodes they save: on `lp_gap_large` seed 4 twice the time, and on 100 bins of different
-// capacities, with tables of some 77,000 steps on average, 1.16 times the time at twice this
-// limit.
-constexpr std::size_t NODE_PROOFS = 4;
+// Nodes with few items left try the weights of more than the last proof (as many as the patience
+// says) only where the check of the first was answered by a table of at most this much work: on
+// Falkenauer's u250_12 `short` four proofs close the tight subtrees before they grow long, in
+// 161,148 nodes instead of 480,740. Checks that search the rooms, or read a larger table, cost
+// more than the nodes they save: on `lp_gap_large` seed 4 twice the time, and on 100 bins of
+// different capacities, with tables of some 77,000 steps on average, 1.16 times the time at
+// twice this limit.
 constexpr std::int64_t CHEAP_CHECK_WORK = std::int64_t{1} << 14;
 // Proofs of long nodes whose weights are kept. Where one of them proves a long node, its LP is
 // not needed: a failed try costs at most a pricing round, and often only the knapsacks' bounds,
@@ -109,7 +108,7 @@ class PatternLpRefuter final : public NodeRefuter {
     if (proof_proves(recent_proofs_.front(), node)) return true;
     const std::int64_t work = lp_.last_check_table_work();
     if (work < 0 || work > CHEAP_CHECK_WORK) return false;
-    const std::size_t tries = std::min(NODE_PROOFS, recent_proofs_.size());
+    const std::size_t tries = std::min(patience_.node_proofs, recent_proofs_.size());
     for (std::size_t k = 1; k < tries; ++k) {
       if (proof_proves(recent_proofs_[k], node)) return true;
     }

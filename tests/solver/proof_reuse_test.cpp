@@ -1,0 +1,66 @@
+// The weights of earlier proofs, tried again at nodes with few items left, close nodes but never
+// change an answer. Their proofs are checked like any other, but which proofs are tried where is
+// new search behaviour, so it is compared on tight instances too large for the literal reference:
+// the tool with one proof tried, with the usual number and with every proof kept.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "instance_families.h"
+#include "solver/search_counters.h"
+#include "solver/search_patience.h"
+#include "support/solver_assignment.h"
+
+namespace binpack::testing {
+namespace {
+
+// Falkenauer's uniform class in small: sizes of 20-100 into bins of 150, adding up to within a
+// percent of the capacity, so that the search must prove tight prefixes infeasible and place
+// others exactly. Each needs LPs at many long nodes, whose proofs then serve their neighbours.
+Instance tight_uniform(Random& random) {
+  Instance in;
+  const std::int32_t bins = uniform(random, 20, 30);
+  in.capacity.assign(static_cast<std::size_t>(bins), 150);
+  const std::int64_t target = 150 * bins * uniform(random, 99, 101) / 100;
+  std::int64_t total = 0;
+  while (total < target) {
+    in.size.push_back(uniform(random, 20, 100));
+    total += in.size.back();
+  }
+  return in;
+}
+
+// Long nodes after a few nodes, and the prefix's LP at once, so that proofs pile up quickly.
+SearchPatience reusing(std::size_t node_proofs) {
+  SearchPatience patience;
+  patience.lp_wait_per_item = 0;
+  patience.lp_wait_most = 0;
+  patience.long_node_wait = 4;
+  patience.node_proofs = node_proofs;
+  return patience;
+}
+
+TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
+  Random random(0x9e05e);
+  std::uint64_t nodes_one = 0;
+  std::uint64_t nodes_usual = 0;
+  for (std::int32_t i = 0; i < 40; ++i) {
+    const Instance instance = tight_uniform(random);
+    SearchCounters one;
+    SearchCounters usual;
+    const std::string want = solver_assignment(instance, &one, reusing(1));
+    ASSERT_EQ(solver_assignment(instance, &usual, reusing(SearchPatience{}.node_proofs)), want)
+        << "instance " << i << ": " << to_text(instance);
+    ASSERT_EQ(solver_assignment(instance, nullptr, reusing(16)), want)
+        << "instance " << i << ": " << to_text(instance);
+    nodes_one += one.nodes;
+    nodes_usual += usual.nodes;
+  }
+  // The older proofs must really have closed nodes that the last one left open.
+  EXPECT_NE(nodes_usual, nodes_one);
+}
+
+}  // namespace
+}  // namespace binpack::testing
