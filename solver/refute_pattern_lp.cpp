@@ -211,7 +211,8 @@ class PatternLpRefuter final : public NodeRefuter {
     if (!group_node(node)) return true;
     if (!recent_proofs_.empty() && proof_proves(recent_proofs_.front(), node)) return true;
     // The node's LP gave its answer at the first look and would give it again; only the last
-    // proof may have changed since.
+    // proof may have changed since. (Trying the older proofs at later looks too changed not one
+    // node on the published sets or the generated families.)
     if (!node.first_long_look()) return false;
     for (std::size_t k = 1; k < recent_proofs_.size(); ++k) {
       if (!proof_proves(recent_proofs_[k], node)) continue;
