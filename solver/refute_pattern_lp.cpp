@@ -109,10 +109,7 @@ class PatternLpRefuter final : public NodeRefuter {
     const std::int64_t work = lp_.last_check_table_work();
     if (work < 0 || work > CHEAP_CHECK_WORK) return false;
     const std::size_t tries = std::min(patience_.node_proofs, recent_proofs_.size());
-    for (std::size_t k = 1; k < tries; ++k) {
-      if (proof_proves(recent_proofs_[k], node)) return true;
-    }
-    return false;
+    return first_proof_proving(node, 1, tries) < tries;
   }
 
  private:
@@ -214,8 +211,8 @@ class PatternLpRefuter final : public NodeRefuter {
     // proof may have changed since. (Trying the older proofs at later looks too changed not one
     // node on the published sets or the generated families.)
     if (!node.first_long_look()) return false;
-    for (std::size_t k = 1; k < recent_proofs_.size(); ++k) {
-      if (!proof_proves(recent_proofs_[k], node)) continue;
+    const std::size_t k = first_proof_proving(node, 1, recent_proofs_.size());
+    if (k < recent_proofs_.size()) {
       const auto proof = recent_proofs_.begin() + static_cast<std::ptrdiff_t>(k);
       std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
       return true;
@@ -252,6 +249,12 @@ class PatternLpRefuter final : public NodeRefuter {
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
       proof.push_back({sizes_[i].size, lp_.weights()[i]});
     }
+  }
+
+  // The first of the recent proofs from `from` up to `to` whose weights prove the node, or `to`.
+  std::size_t first_proof_proving(const SearchNode& node, std::size_t from, std::size_t to) {
+    while (from < to && !proof_proves(recent_proofs_[from], node)) ++from;
+    return from;
   }
 
   // Whether the weights of `proof`, a long node's, prove this node too, wherever its first item

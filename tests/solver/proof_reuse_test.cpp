@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "instance_families.h"
 #include "solver/search_counters.h"
