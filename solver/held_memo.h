@@ -10,6 +10,9 @@
 // ones is checked size by size, never assumed, so the memo is sound whatever order the checks
 // come in. Its memory follows the counts: a generation holds at most two answers per room
 // class of a check, and at most a fixed number of them, as do the generations kept.
+//
+// One memo keeps the answers under one set of weights: checks under other weights start it
+// afresh. Weights that are tried in turn at the same nodes each keep a memo of their own.
 #pragma once
 
 #include <cstddef>
@@ -38,11 +41,20 @@ class HeldMemo {
   // Notes the best that `room` holds of the current items, exactly. Pre: look_at() was called.
   void note(std::int64_t room, std::int64_t best);
 
+  // Forgets every answer, keeping the storage.
+  void clear() {
+    live_ = 0;
+    above_ = false;
+  }
+
  private:
   // Generations kept at most: the current one and the nodes' above it, nearest first.
   static constexpr std::size_t GENERATIONS = 16;
-  // Answers one generation keeps at most: the rooms of a check, whole and less an item.
-  static constexpr std::size_t ANSWERS = std::size_t{1} << 13;
+  // Answers one generation keeps at most: the rooms of a check, whole and less an item, for
+  // its own node and its siblings. At most 512 KiB in all, so that a memo for each of the
+  // proofs a search keeps (16) stays within 8 MiB; on disks counted in bytes, with some 120
+  // room classes, a quarter of the former 2^13 saved as many searches.
+  static constexpr std::size_t ANSWERS = std::size_t{1} << 11;
 
   struct Generation {
     std::vector<KnapsackClass> items;  // weighed classes that offer items, largest first

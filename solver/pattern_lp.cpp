@@ -317,22 +317,23 @@ WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std:
 
 // Bounds on what `room` holds under weighed_: the answer that a neighbour's check noted, or else
 // the knapsack's bounds without a search, lowered by what a check above noted. Pre: knapsack_ is
-// prepared, and held_memo_ has looked at, weighed_.
-Knapsack::Bounds PatternLp::room_bounds(std::int64_t room) const {
-  const std::int64_t exact = held_memo_.exact(room);
+// prepared, and `memo` has looked at, weighed_.
+Knapsack::Bounds PatternLp::room_bounds(std::int64_t room, const HeldMemo& memo) const {
+  const std::int64_t exact = memo.exact(room);
   if (exact >= 0) {
     assert(knapsack_.bounds(room).lower <= exact && exact <= knapsack_.bounds(room).upper);
     return {exact, exact};
   }
   Knapsack::Bounds bounds = knapsack_.bounds(room);
-  held_memo_.bound_above(room, bounds);
+  memo.bound_above(room, bounds);
   return bounds;
 }
 
 // Searches the room whose bounds leave the widest gap, counted once per room of its class, and
 // sets both its bounds to the answer. Pre: some bounds differ, and knapsack_ is prepared on
 // weighed_.
-void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size) {
+void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size,
+                              HeldMemo& memo) {
   Knapsack::Bounds* widest = nullptr;
   std::int64_t room = 0;
   WideInt gap = 0;
@@ -352,7 +353,7 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
   }
   assert(widest != nullptr);
   const Knapsack::Best best = knapsack_.best_prepared(room, KNAPSACK_STEPS);
-  if (best.exact) held_memo_.note(room, best.weight);
+  if (best.exact) memo.note(room, best.weight);
   *widest = {best.weight, best.weight};
 }
 
@@ -374,7 +375,7 @@ void PatternLp::lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_
 bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
                                        const std::vector<RoomSupply>& rooms,
                                        const std::vector<std::int64_t>& weights,
-                                       std::size_t first) {
+                                       std::size_t first, HeldMemo& memo) {
   assert(first < sizes.size());
   sizes_ = &sizes;
   rooms_ = &rooms;
@@ -410,10 +411,11 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
     // is always the one that searching every room would give, since each room's search answer
     // lies within its bounds.
     knapsack_.prepare(weighed_);
-    held_memo_.look_at(weighed_);
+    memo.look_at(weighed_);
     for (const RoomSupply& room : rooms) {
-      whole_.push_back(room_bounds(room.room));
-      after_.push_back(room.room >= size ? room_bounds(room.room - size) : Knapsack::Bounds{});
+      whole_.push_back(room_bounds(room.room, memo));
+      after_.push_back(room.room >= size ? room_bounds(room.room - size, memo)
+                                         : Knapsack::Bounds{});
     }
   }
   for (bool ceilings_lowered = tabled;;) {
@@ -423,7 +425,7 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
       ceilings_lowered = true;
       lower_ceilings(rooms, size, largest_room);
     } else {
-      narrow_widest(rooms, size);
+      narrow_widest(rooms, size, memo);
     }
   }
 #ifndef NDEBUG

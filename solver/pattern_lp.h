@@ -73,10 +73,13 @@ class PatternLp {
   // goes, the other items do not fit what is left. Per room class it could enter, they must
   // outweigh what the rooms hold with that one room short of its size. At least as strong as
   // proves() on the same items, and mostly stronger: it settles a node whose children proves()
-  // would settle one by one. Pre: first < sizes.size().
+  // would settle one by one. `memo` keeps what the rooms' searches found under these weights for
+  // the checks of neighbouring nodes: each set of weights that is tried again and again should
+  // have its own, since one memo keeps the answers of one set only. Pre: first < sizes.size().
   bool proves_every_placement(const std::vector<SizeDemand>& sizes,
                               const std::vector<RoomSupply>& rooms,
-                              const std::vector<std::int64_t>& weights, std::size_t first);
+                              const std::vector<std::int64_t>& weights, std::size_t first,
+                              HeldMemo& memo);
   // The work of the table that answered the last proves_every_placement(), or -1 where it
   // searched the rooms instead.
   std::int64_t last_check_table_work() const { return last_check_table_work_; }
@@ -105,8 +108,8 @@ class PatternLp {
                              bool upper) const;
   void lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
                       std::int64_t largest_room);
-  Knapsack::Bounds room_bounds(std::int64_t room) const;
-  void narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size);
+  Knapsack::Bounds room_bounds(std::int64_t room, const HeldMemo& memo) const;
+  void narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size, HeldMemo& memo);
   bool table_answers(std::int64_t largest_room);
   Knapsack::Best room_holds(bool tabled, std::int64_t room, std::int64_t steps,
                             std::vector<std::int32_t>* take);
@@ -182,7 +185,6 @@ class PatternLp {
   std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
-  HeldMemo held_memo_;       // and the answers of its searches, for the checks of neighbours
   std::uint64_t pivots_ = 0;
   std::uint64_t warm_starts_ = 0;
   bool ran_out_ = false;

@@ -117,6 +117,15 @@ class PatternLpRefuter final : public NodeRefuter {
     std::int64_t size;
     std::int64_t weight;
   };
+  // The weights of a long node's proof, largest size first, and what the rooms' searches found
+  // under them at the nodes where they were tried. With one memo for every proof, each try at
+  // a long node's first look, of as many as 16 proofs in turn, started the memo afresh, and the
+  // next node searched again what the last one had found under the same weights: on
+  // `lp_gap_large` seed 4 a third more searches.
+  struct RecentProof {
+    std::vector<SizeWeight> weights;
+    HeldMemo held;
+  };
 
   // Nodes the search enters before the LP of its prefix runs. A short prefix waits less, but
   // still some nodes per item: its knapsack tables follow the rooms, not the items, and on a few
@@ -244,11 +253,12 @@ class PatternLpRefuter final : public NodeRefuter {
   void keep_proof() {
     if (recent_proofs_.size() < RECENT_PROOFS) recent_proofs_.emplace_back();
     std::rotate(recent_proofs_.begin(), recent_proofs_.end() - 1, recent_proofs_.end());
-    std::vector<SizeWeight>& proof = recent_proofs_.front();
-    proof.clear();
+    RecentProof& proof = recent_proofs_.front();
+    proof.weights.clear();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
-      proof.push_back({sizes_[i].size, lp_.weights()[i]});
+      proof.weights.push_back({sizes_[i].size, lp_.weights()[i]});
     }
+    proof.held.clear();
   }
 
   // The first of the recent proofs from `from` up to `to` whose weights prove the node, or `to`.
@@ -259,23 +269,20 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // Whether the weights of `proof`, a long node's, prove this node too, wherever its first item
   // goes; sizes they do not name weigh nothing.
-  bool proof_proves(const std::vector<SizeWeight>& proof, const SearchNode& node) {
+  bool proof_proves(RecentProof& proof, const SearchNode& node) {
     mapped_.assign(sizes_.size(), 0);
-    auto known = proof.begin();
+    auto known = proof.weights.begin();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
-      while (known != proof.end() && known->size > sizes_[i].size) ++known;
-      if (known != proof.end() && known->size == sizes_[i].size) mapped_[i] = known->weight;
+      while (known != proof.weights.end() && known->size > sizes_[i].size) ++known;
+      if (known != proof.weights.end() && known->size == sizes_[i].size) {
+        mapped_[i] = known->weight;
+      }
     }
-    return weights_prove(node, mapped_);
-  }
-
-  // Whether `weights`, one per class of sizes_, prove the node: one level down, over every bin
-  // its first item could take.
-  bool weights_prove(const SearchNode& node, const std::vector<std::int64_t>& weights) {
+    // One level down, over every bin the node's first item could take.
     std::size_t first = 0;
     while (first < sizes_.size() && sizes_[first].size != node.first_size()) ++first;
     assert(first < sizes_.size());
-    return lp_.proves_every_placement(sizes_, rooms_, weights, first);
+    return lp_.proves_every_placement(sizes_, rooms_, mapped_, first, proof.held);
   }
 
   // The LP of the whole prefix against the bins' capacities, whose classes were made once per
@@ -311,9 +318,9 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<SizeDemand> sizes_;
   std::vector<RoomSupply> capacities_;  // per run: the bins' capacities, grouped, largest first
   std::vector<RoomSupply> rooms_;
-  // Over the run: the weights of long nodes' proofs, largest size first in each, the one that
-  // last proved a node first; at most RECENT_PROOFS.
-  std::vector<std::vector<SizeWeight>> recent_proofs_;
+  // Over the run: long nodes' proofs, the one that last proved a node first; at most
+  // RECENT_PROOFS.
+  std::vector<RecentProof> recent_proofs_;
   std::vector<std::int64_t> mapped_;      // scratch: a proof's weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;

@@ -483,6 +483,7 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
   Random random(0x1a4ead);
   PatternLp lp;
   PatternLp child_lp;
+  HeldMemo memo;  // shared by every round, as the search shares one: nothing may carry over
   int one_level_only = 0;
   for (int round = 0; round < 600; ++round) {
     const Instance in = triples_or_not(random);
@@ -511,12 +512,12 @@ TEST(PatternLp, ProofOverEveryPlacementIsTheChildrensProofs) {
       if (left > 0) after.push_back({left, 1});
       every_child = every_child && !rest.empty() && child_lp.proves(rest, after, rest_weights);
     }
-    const bool proved = lp.proves_every_placement(sizes, rooms, weights, first);
+    const bool proved = lp.proves_every_placement(sizes, rooms, weights, first, memo);
     ASSERT_EQ(proved, every_child) << "round " << round << ": " << oracle::to_text(in);
     // Where each room's best is searched for, bounds settling most rooms first, the answer is
     // the same.
     const auto [big_sizes, big_rooms] = magnified(sizes, rooms);
-    ASSERT_EQ(lp.proves_every_placement(big_sizes, big_rooms, weights, first), proved)
+    ASSERT_EQ(lp.proves_every_placement(big_sizes, big_rooms, weights, first, memo), proved)
         << "round " << round << ": " << oracle::to_text(in);
     if (!proved) continue;
     ASSERT_NE(oracle::literal_assignment(in).find("-1"), std::string::npos) << oracle::to_text(in);
