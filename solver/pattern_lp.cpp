@@ -374,8 +374,8 @@ void PatternLp::lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_
 
 bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
                                        const std::vector<RoomSupply>& rooms,
-                                       const std::vector<std::int64_t>& weights,
-                                       std::size_t first, HeldMemo& memo) {
+                                       const std::vector<std::int64_t>& weights, std::size_t first,
+                                       HeldMemo& memo) {
   assert(first < sizes.size());
   sizes_ = &sizes;
   rooms_ = &rooms;
