@@ -103,7 +103,9 @@ class PatternLp {
   void add_kept_patterns();
   bool certified(const std::vector<double>& dual);
   WideInt held_weight(const std::vector<double>* dual, std::int64_t steps);
-  WideInt narrow_held(WideInt items_weight, WideInt held);
+  bool weighed_prove();
+  bool certified_at_last();
+  WideInt narrow_held(WideInt items_weight, WideInt held, std::int64_t steps);
   WideInt held_after_placing(const std::vector<RoomSupply>& rooms, std::int64_t size,
                              bool upper) const;
   void lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
@@ -162,12 +164,14 @@ class PatternLp {
   std::vector<double> rhs_;                 // demands, then zeros
   std::vector<std::int64_t> best_weights_;  // the weights closest to a proof so far
   double best_ratio_ = 0.0;                 // their item weight over their room weight
-  std::vector<KnapsackClass> weighed_;      // scratch for pricing
-  std::vector<std::int32_t> take_;          // scratch: a priced pattern
-  std::vector<Knapsack::Best> held_;        // held_weight()'s answer per room class
-  std::vector<double> work_;                // scratch: a column times the inverse
-  std::vector<double> dual_;                // scratch: the duals of the current basis
-  std::vector<std::size_t> cold_basic_;     // per LP: start_basis()'s basis, to fall back on
+  WideInt items_weight_ = 0;  // the last pricing round's: the items' weight under weighed_,
+  WideInt rooms_weight_ = 0;  // and at least what the rooms hold under it
+  std::vector<KnapsackClass> weighed_;   // scratch for pricing
+  std::vector<std::int32_t> take_;       // scratch: a priced pattern
+  std::vector<Knapsack::Best> held_;     // held_weight()'s answer per room class
+  std::vector<double> work_;             // scratch: a column times the inverse
+  std::vector<double> dual_;             // scratch: the duals of the current basis
+  std::vector<std::size_t> cold_basic_;  // per LP: start_basis()'s basis, to fall back on
   std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
   // The last LP's patterns, by size: pattern p has the sizes and counts from kept_end_[p-1] to
   // kept_end_[p]. The next LP starts with those that apply to it, since neighbouring questions
