@@ -475,6 +475,54 @@ TEST(PatternLp, RunningOutIsToldApartFromAVerdict) {
   EXPECT_GT(ran_out, 0);
 }
 
+// A long node of a draw built to defeat the LP bound (three copies of the Petersen graph's edges
+// beside bins of triplets; `lp_gap_large` seed 4): 86 items of 54 distinct sizes into 34 rooms.
+// Its rooms' knapsacks ask for subset sums of some forty sizes near a third of a bin, and the
+// pricing rounds' searches run out on them, so the LP reaches its optimum, above 1, with upper
+// bounds that keep its last weights from proving anything. Searched once more for longer, those
+// rooms give the proof. It must hold: checked here by a dynamic program over every unit of
+// every room, which the debug builds' check leaves out at this size.
+TEST(PatternLp, ProvesWhereTheRoomsSearchesRanOutByALastLongerLook) {
+  const std::vector<SizeDemand> sizes = {
+      {117137, 1}, {117121, 1}, {117100, 1}, {117071, 1}, {117032, 1}, {117027, 1}, {117001, 1},
+      {116995, 1}, {116971, 1}, {116966, 1}, {116918, 1}, {116914, 3}, {116898, 1}, {116876, 1},
+      {116874, 1}, {116857, 1}, {116849, 1}, {116824, 2}, {116809, 1}, {116788, 1}, {116762, 1},
+      {116744, 1}, {116741, 1}, {116724, 1}, {116722, 1}, {116711, 1}, {116700, 1}, {116686, 1},
+      {116685, 1}, {116665, 1}, {116653, 1}, {116650, 2}, {116645, 1}, {116643, 1}, {116625, 1},
+      {116599, 1}, {116551, 1}, {116535, 1}, {116293, 1}, {73019, 3},  {72672, 3},  {72463, 3},
+      {71416, 3},  {71415, 3},  {70866, 3},  {70464, 3},  {70252, 3},  {69700, 3},  {69386, 3},
+      {69038, 3},  {68866, 3},  {68216, 3},  {68048, 3},  {67830, 1}};
+  const std::vector<RoomSupply> rooms = {
+      {351217, 14}, {233797, 1}, {233795, 1}, {233727, 1}, {233723, 1}, {233720, 1}, {233715, 1},
+      {233700, 1},  {233683, 1}, {116766, 1}, {116652, 1}, {116650, 1}, {116639, 1}, {116631, 1},
+      {116612, 1},  {116551, 1}, {116540, 1}, {116301, 1}, {116080, 1}, {115820, 1}, {115477, 1}};
+  PatternLp lp;
+  const auto rows = static_cast<std::int64_t>(sizes.size() + rooms.size());
+  ASSERT_TRUE(lp.refutes(sizes, rooms, 200 + 20 * rows, PatternLp::Goal::optimum));
+  const std::vector<std::int64_t>& weights = lp.weights();
+  // One pricing round's check of the same weights, with its searches' usual length, cannot tell.
+  EXPECT_FALSE(PatternLp().proves(sizes, rooms, weights));
+
+  WideInt items = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    items += static_cast<WideInt>(weights[i]) * sizes[i].demand;
+  }
+  WideInt held = 0;
+  for (const RoomSupply& room : rooms) {
+    std::vector<std::int64_t> best(static_cast<std::size_t>(room.room) + 1, 0);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const auto size = static_cast<std::size_t>(sizes[i].size);
+      for (std::int32_t n = 0; n < sizes[i].demand && size < best.size(); ++n) {
+        for (std::size_t u = best.size() - 1; u >= size; --u) {
+          best[u] = std::max(best[u], best[u - size] + weights[i]);
+        }
+      }
+    }
+    held += static_cast<WideInt>(best.back()) * room.count;
+  }
+  EXPECT_GT(items, held);
+}
+
 // The proof one level down is exactly the conjunction of the proofs of the children: one per
 // room class the first item could enter, with that item placed there. And where it proves, the
 // literal reference finds no complete placement. Weights are the LP's own where it runs out of
