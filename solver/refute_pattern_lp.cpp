@@ -121,7 +121,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // under them at the nodes where they were tried. With one memo for every proof, each try at
   // a long node's first look, of as many as 16 proofs in turn, started the memo afresh, and the
   // next node searched again what the last one had found under the same weights: on
-  // `lp_gap_large` seed 4 a third more searches.
+  // `lp_gap_large` seed 4 a fifth more searches of rooms (388,034 against 321,006).
   struct RecentProof {
     std::vector<SizeWeight> weights;
     HeldMemo held;
