@@ -197,16 +197,14 @@ bool PatternLp::certified(const std::vector<double>& dual) {
   if (!(largest > 0.0)) return false;
   const double scale = WEIGHT_SCALE / largest;
   weighed_.resize(m);
-  WideInt items_weight = 0;
   for (std::size_t i = 0; i < m; ++i) {
     const double pi = std::clamp(dual[i] * scale, 0.0, WEIGHT_SCALE);
     const auto weight = static_cast<std::int64_t>(std::floor(pi));
     weighed_[i] = {(*sizes_)[i].size, (*sizes_)[i].demand, weight};
-    items_weight += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
+    items_weight_ += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
   }
-  items_weight_ = items_weight;
   rooms_weight_ =
-      narrow_held(items_weight, held_weight(&dual, KNAPSACK_STEPS_FIRST), KNAPSACK_STEPS);
+      narrow_held(items_weight_, held_weight(&dual, KNAPSACK_STEPS_FIRST), KNAPSACK_STEPS);
   return weighed_prove();
 }
 
