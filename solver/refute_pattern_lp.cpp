@@ -12,8 +12,12 @@
 //     suit the subtree where the search goes on better than the prefix's. Before the LP, the
 //     weights of the last long node's proof are tried: the next long node is mostly a neighbour
 //     that the same weights prove, at the cost of one pricing round instead of tens. So are the
-//     nodes with few items left that the cheaper refuters leave open, and where a small table
-//     answers that check, the weights of the three proofs before it too. At a long node's first
+//     nodes that the cheaper refuters leave open, as they are entered (up to a limit on their
+//     items, which the patience sets), and where a small table answers that check, the weights
+//     of the three proofs before it too. As a search backs up through a long prefix, each node
+//     it backs into is mostly closed so at once, where its subtree would otherwise take the wait
+//     of a long node first: on 100,000 bins, a thousand positions behind the end of the prefix,
+//     each such level had cost a hundred nodes and more. At a long node's first
 //     look, the weights of the few proofs before it are tried as well, the latest used first:
 //     the search comes back to the subtrees they closed, as it backs up through them and tries
 //     the next bins above.
@@ -43,10 +47,7 @@ constexpr std::int64_t PIVOTS_PER_ROW = 20;
 // prefix's LP had run out of pivots after some 8,000, each costing eight to ten times one of
 // 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
 constexpr std::uint64_t LP_ROWS_PLAIN = 128;
-// Nodes with at most this many items left are tried against the last proof's weights: grouping
-// their items costs a sort of them.
-constexpr std::int32_t NODE_ITEMS_MAX = 256;
-// Nodes with few items left try the weights of more than the last proof (as many as the patience
+// Nodes that try the last proof try the weights of more than it (as many as the patience
 // says) only where the check of the first was answered by a table of at most this much work: on
 // Falkenauer's u250_12 `short` four proofs close the tight subtrees before they grow long, in
 // 161,148 nodes instead of 480,740. Checks that search the rooms, or read a larger table, cost
@@ -84,9 +85,9 @@ class PatternLpRefuter final : public NodeRefuter {
 
   // At the probe: notes the prefix. At a node: once the search has spent enough nodes on the
   // prefix, solves its LP once; a proof then closes every node of the prefix, and otherwise the
-  // weights go to the reduced-cost refuter. A node with few items left that nothing cheaper
-  // closed gets the weights of the proof that last closed a long node, before its subtree grows
-  // long, and where that check is cheap, those of the few proofs before it.
+  // weights go to the reduced-cost refuter. A node that nothing cheaper closed gets the weights
+  // of the proof that last closed a long node, before its subtree grows long, and where that
+  // check is cheap, those of the few proofs before it.
   bool refutes(SearchNode& node) override {
     if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
@@ -103,7 +104,7 @@ class PatternLpRefuter final : public NodeRefuter {
       infeasible_ = solve();
     }
     if (infeasible_) return true;
-    if (recent_proofs_.empty() || node.items_left() > NODE_ITEMS_MAX) return false;
+    if (recent_proofs_.empty() || node.items_left() > patience_.node_proof_items_most) return false;
     if (!group_node(node)) return true;
     if (proof_proves(recent_proofs_.front(), node)) return true;
     const std::int64_t work = lp_.last_check_table_work();

@@ -37,6 +37,11 @@ struct SearchPatience {
   // Proofs of long nodes whose weights a node with few items left tries, the latest used first,
   // where a small table answers the check of the first. 1 tries only the last proof.
   std::size_t node_proofs = 4;
+  // The most items a node may have left for the cheaper refuters' leftovers to be tried against
+  // the last proof's weights as the node is entered, rather than only once its subtree has grown
+  // long. Grouping its items is a pass over them, since they stand in search order, largest
+  // first: a sort only where drops have moved some.
+  std::int32_t node_proof_items_most = 1 << 14;
 };
 
 }  // namespace binpack

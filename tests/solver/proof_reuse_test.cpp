@@ -1,7 +1,7 @@
-// The weights of earlier proofs, tried again at nodes with few items left, close nodes but never
-// change an answer. Their proofs are checked like any other, but which proofs are tried where is
-// new search behaviour, so it is compared on tight instances too large for the literal reference:
-// the tool with one proof tried, with the usual number and with every proof kept.
+// The weights of earlier proofs, tried again at the nodes the search enters, close nodes but
+// never change an answer. Their proofs are checked like any other, but which proofs are tried where
+// is new search behaviour, so it is compared on tight instances too large for the literal
+// reference: the tool with one proof tried, with the usual number and with every proof kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,6 +59,45 @@ TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
   }
   // The older proofs must really have closed nodes that the last one left open.
   EXPECT_NE(nodes_usual, nodes_one);
+}
+
+// Many items of a narrow range of sizes, a tenth of a bin or less, whose total is just over the
+// capacity: the attempts fail hundreds of positions behind the end of the prefix, so the nodes
+// the search backs into have hundreds of items left.
+Instance narrow_sizes_just_over(Random& random) {
+  Instance in;
+  std::int64_t capacity = 0;
+  for (std::int32_t b = 0; b < 60; ++b) {
+    in.capacity.push_back(uniform(random, 500, 1500));
+    capacity += in.capacity.back();
+  }
+  std::int64_t total = 0;
+  while (total < capacity + capacity / 1000) {
+    in.size.push_back(uniform(random, 60, 120));
+    total += in.size.back();
+  }
+  return in;
+}
+
+TEST(ProofReuse, NodesWithManyItemsLeftTryTheLastProofButChangeNoAnswer) {
+  Random random(0x6a4);
+  SearchPatience few_items;
+  few_items.node_proof_items_most = 256;
+  std::uint64_t nodes_few = 0;
+  std::uint64_t nodes_usual = 0;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const Instance instance = narrow_sizes_just_over(random);
+    ASSERT_GT(instance.size.size(), 600u);
+    SearchCounters few;
+    SearchCounters usual;
+    const std::string want = solver_assignment(instance, &few, few_items);
+    ASSERT_EQ(solver_assignment(instance, &usual), want)
+        << "instance " << i << ": " << to_text(instance);
+    nodes_few += few.nodes;
+    nodes_usual += usual.nodes;
+  }
+  // The last proof must really have closed nodes with more items left than the lower limit.
+  EXPECT_LT(nodes_usual, nodes_few);
 }
 
 }  // namespace
