@@ -47,6 +47,11 @@ constexpr std::int64_t PIVOTS_PER_ROW = 20;
 // prefix's LP had run out of pivots after some 8,000, each costing eight to ten times one of
 // 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
 constexpr std::uint64_t LP_ROWS_PLAIN = 128;
+// Nodes with at most this many items left try the last proof's weights whenever nothing cheaper
+// closes them. Beyond, where each failed try costs as much as a few nodes (on disks counted in
+// bytes, 500 files, the same nodes took 5-30% longer), tries that prove nothing make the next
+// ones wait.
+constexpr std::int32_t NODE_ITEMS_PLAIN = 256;
 // Nodes that try the last proof try the weights of more than it (as many as the patience
 // says) only where the check of the first was answered by a table of at most this much work: on
 // Falkenauer's u250_12 `short` four proofs close the tight subtrees before they grow long, in
@@ -75,6 +80,8 @@ class PatternLpRefuter final : public NodeRefuter {
     group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_);
     prefix_lps_to_skip_ = 0;
     prefix_lps_skipped_next_ = 1;
+    many_items_to_skip_ = 0;
+    many_items_skipped_next_ = 1;
   }
 
   void start_attempt(const PackingState&, std::int32_t) override {
@@ -105,12 +112,20 @@ class PatternLpRefuter final : public NodeRefuter {
     }
     if (infeasible_) return true;
     if (recent_proofs_.empty() || node.items_left() > patience_.node_proof_items_most) return false;
-    if (!group_node(node)) return true;
-    if (proof_proves(recent_proofs_.front(), node)) return true;
-    const std::int64_t work = lp_.last_check_table_work();
-    if (work < 0 || work > CHEAP_CHECK_WORK) return false;
-    const std::size_t tries = std::min(patience_.node_proofs, recent_proofs_.size());
-    return first_proof_proving(node, 1, tries) < tries;
+    if (node.items_left() <= NODE_ITEMS_PLAIN) return node_proved(node);
+    // A node with many items left: after each try there that proves nothing, the next 1, 2, 4,
+    // ... such nodes go without, until one is proved again.
+    if (many_items_to_skip_ > 0) {
+      --many_items_to_skip_;
+      return false;
+    }
+    if (node_proved(node)) {
+      many_items_skipped_next_ = 1;
+      return true;
+    }
+    many_items_to_skip_ = many_items_skipped_next_;
+    many_items_skipped_next_ *= 2;
+    return false;
   }
 
  private:
@@ -127,6 +142,17 @@ class PatternLpRefuter final : public NodeRefuter {
     std::vector<SizeWeight> weights;
     HeldMemo held;
   };
+
+  // Whether the last proof's weights prove the node, or, where a small table answered that
+  // check, those of the few proofs before it.
+  bool node_proved(SearchNode& node) {
+    if (!group_node(node)) return true;
+    if (proof_proves(recent_proofs_.front(), node)) return true;
+    const std::int64_t work = lp_.last_check_table_work();
+    if (work < 0 || work > CHEAP_CHECK_WORK) return false;
+    const std::size_t tries = std::min(patience_.node_proofs, recent_proofs_.size());
+    return first_proof_proving(node, 1, tries) < tries;
+  }
 
   // Nodes the search enters before the LP of its prefix runs. A short prefix waits less, but
   // still some nodes per item: its knapsack tables follow the rooms, not the items, and on a few
@@ -335,6 +361,10 @@ class PatternLpRefuter final : public NodeRefuter {
   // leaves out; over the run.
   std::uint64_t prefix_lps_to_skip_ = 0;
   std::uint64_t prefix_lps_skipped_next_ = 1;
+  // Nodes with many items left still to go without the last proof's weights after a try there
+  // failed, and how many the next failure leaves out; over the run.
+  std::uint64_t many_items_to_skip_ = 0;
+  std::uint64_t many_items_skipped_next_ = 1;
 };
 
 }  // namespace
