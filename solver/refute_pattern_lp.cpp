@@ -48,10 +48,14 @@ constexpr std::int64_t PIVOTS_PER_ROW = 20;
 // 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
 constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // Nodes with at most this many items left try the last proof's weights whenever nothing cheaper
-// closes them. Beyond, where each failed try costs as much as a few nodes (on disks counted in
-// bytes, 500 files, the same nodes took 5-30% longer), tries that prove nothing make the next
-// ones wait.
+// closes them. Beyond, a failed try can cost as much as a few nodes: on disks counted in bytes,
+// 500 files, where the tries never prove anything, the same nodes took 2-7% more instructions.
+// So there, once MANY_ITEMS_GRACE tries in a row have failed, each further failure makes the
+// next ones wait twice as long. A grace of a few tries keeps them going where they often
+// prove: on 5,000 items into 100 bins within 0.1% of their total, half of some 22,000 tries
+// proved their node, and waiting after every failure took 67,088 nodes instead of 35,940.
 constexpr std::int32_t NODE_ITEMS_PLAIN = 256;
+constexpr std::uint64_t MANY_ITEMS_GRACE = 4;
 // Nodes that try the last proof try the weights of more than it (as many as the patience
 // says) only where the check of the first was answered by a table of at most this much work: on
 // Falkenauer's u250_12 `short` four proofs close the tight subtrees before they grow long, in
@@ -81,7 +85,7 @@ class PatternLpRefuter final : public NodeRefuter {
     prefix_lps_to_skip_ = 0;
     prefix_lps_skipped_next_ = 1;
     many_items_to_skip_ = 0;
-    many_items_skipped_next_ = 1;
+    many_items_failures_ = 0;
   }
 
   void start_attempt(const PackingState&, std::int32_t) override {
@@ -113,18 +117,21 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (recent_proofs_.empty() || node.items_left() > patience_.node_proof_items_most) return false;
     if (node.items_left() <= NODE_ITEMS_PLAIN) return node_proved(node);
-    // A node with many items left: after each try there that proves nothing, the next 1, 2, 4,
-    // ... such nodes go without, until one is proved again.
+    // A node with many items left: once a few tries in a row there have proved nothing, each
+    // further one that fails makes the next 1, 2, 4, ... such nodes go without, until one is
+    // proved again.
     if (many_items_to_skip_ > 0) {
       --many_items_to_skip_;
       return false;
     }
     if (node_proved(node)) {
-      many_items_skipped_next_ = 1;
+      many_items_failures_ = 0;
       return true;
     }
-    many_items_to_skip_ = many_items_skipped_next_;
-    many_items_skipped_next_ *= 2;
+    if (++many_items_failures_ > MANY_ITEMS_GRACE) {
+      many_items_to_skip_ = std::uint64_t{1} << std::min<std::uint64_t>(
+                                62, many_items_failures_ - MANY_ITEMS_GRACE - 1);
+    }
     return false;
   }
 
@@ -361,10 +368,10 @@ class PatternLpRefuter final : public NodeRefuter {
   // leaves out; over the run.
   std::uint64_t prefix_lps_to_skip_ = 0;
   std::uint64_t prefix_lps_skipped_next_ = 1;
-  // Nodes with many items left still to go without the last proof's weights after a try there
-  // failed, and how many the next failure leaves out; over the run.
+  // Nodes with many items left still to go without the last proof's weights, and the tries in
+  // a row there that have failed; over the run.
   std::uint64_t many_items_to_skip_ = 0;
-  std::uint64_t many_items_skipped_next_ = 1;
+  std::uint64_t many_items_failures_ = 0;
 };
 
 }  // namespace

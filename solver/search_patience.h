@@ -40,8 +40,8 @@ struct SearchPatience {
   // The most items a node may have left for the cheaper refuters' leftovers to be tried against
   // the last proof's weights as the node is entered, rather than only once its subtree has grown
   // long. Grouping its items is a pass over them, since they stand in search order, largest
-  // first: a sort only where drops have moved some. Beyond 256 items, each try that proves
-  // nothing makes the next ones wait twice as long.
+  // first: a sort only where drops have moved some. Beyond 256 items, once a few tries in a row
+  // have proved nothing, each further failure makes the next ones wait twice as long.
   std::int32_t node_proof_items_most = 1 << 14;
 };
 
