@@ -47,14 +47,13 @@ constexpr std::int64_t PIVOTS_PER_ROW = 20;
 // prefix's LP had run out of pivots after some 8,000, each costing eight to ten times one of
 // 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
 constexpr std::uint64_t LP_ROWS_PLAIN = 128;
-// Nodes with at most this many items left try the last proof's weights whenever nothing cheaper
-// closes them. Beyond, a failed try can cost as much as a few nodes: on disks counted in bytes,
-// 500 files, where the tries never prove anything, the same nodes took 2-7% more instructions.
-// So there, once MANY_ITEMS_GRACE tries in a row have failed, each further failure makes the
-// next ones wait twice as long. A grace of a few tries keeps them going where they often
-// prove: on 5,000 items into 100 bins within 0.1% of their total, half of some 22,000 tries
-// proved their node, and waiting after every failure took 67,088 nodes instead of 35,940.
-constexpr std::int32_t NODE_ITEMS_PLAIN = 256;
+// Nodes with more items left than the patience's plain limit (256) try the last proof's weights
+// with a grace: a failed try there can cost as much as a few nodes. On disks counted in bytes, 500
+// files, where the tries never prove anything, the same nodes took up to 6.5% more instructions.
+// So once MANY_ITEMS_GRACE tries in a row have failed, each further failure makes the next ones
+// wait twice as long. A grace of a few tries keeps them going where they often prove: on 5,000
+// items into 100 bins within 0.1% of their total, half of some 22,000 tries proved their node;
+// never waiting took 35,940 nodes, waiting after every failure 67,088, and the grace 45,232.
 constexpr std::uint64_t MANY_ITEMS_GRACE = 4;
 // Nodes that try the last proof try the weights of more than it (as many as the patience
 // says) only where the check of the first was answered by a table of at most this much work: on
@@ -116,7 +115,7 @@ class PatternLpRefuter final : public NodeRefuter {
     }
     if (infeasible_) return true;
     if (recent_proofs_.empty() || node.items_left() > patience_.node_proof_items_most) return false;
-    if (node.items_left() <= NODE_ITEMS_PLAIN) return node_proved(node);
+    if (node.items_left() <= patience_.node_proof_items_plain) return node_proved(node);
     // A node with many items left: once a few tries in a row there have proved nothing, each
     // further one that fails makes the next 1, 2, 4, ... such nodes go without, until one is
     // proved again.

@@ -40,9 +40,12 @@ struct SearchPatience {
   // The most items a node may have left for the cheaper refuters' leftovers to be tried against
   // the last proof's weights as the node is entered, rather than only once its subtree has grown
   // long. Grouping its items is a pass over them, since they stand in search order, largest
-  // first: a sort only where drops have moved some. Beyond 256 items, once a few tries in a row
-  // have proved nothing, each further failure makes the next ones wait twice as long.
+  // first: a sort only where drops have moved some.
   std::int32_t node_proof_items_most = 1 << 14;
+  // Nodes with up to this many items left try it whenever nothing cheaper closes them. Beyond,
+  // once a few tries in a row have proved nothing, each further failure makes the next ones
+  // wait twice as long.
+  std::int32_t node_proof_items_plain = 256;
 };
 
 }  // namespace binpack

@@ -61,43 +61,32 @@ TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
   EXPECT_NE(nodes_usual, nodes_one);
 }
 
-// Many items of a narrow range of sizes, a tenth of a bin or less, whose total is just over the
-// capacity: the attempts fail hundreds of positions behind the end of the prefix, so the nodes
-// the search backs into have hundreds of items left.
-Instance narrow_sizes_just_over(Random& random) {
-  Instance in;
-  std::int64_t capacity = 0;
-  for (std::int32_t b = 0; b < 60; ++b) {
-    in.capacity.push_back(uniform(random, 500, 1500));
-    capacity += in.capacity.back();
-  }
-  std::int64_t total = 0;
-  while (total < capacity + capacity / 1000) {
-    in.size.push_back(uniform(random, 60, 120));
-    total += in.size.back();
-  }
-  return in;
-}
-
+// Nodes with more items left than the plain limit try the last proof too, at first always and,
+// after a few failures in a row, with waits; on these small instances the limits are set low, so
+// that both happen on nodes of a dozen items or so. Neither limit may change an answer, and the
+// tries beyond the lower one must close nodes.
 TEST(ProofReuse, NodesWithManyItemsLeftTryTheLastProofButChangeNoAnswer) {
-  Random random(0x6a4);
-  SearchPatience few_items;
-  few_items.node_proof_items_most = 256;
+  Random random(0x11a770);
+  SearchPatience few_items = reusing(SearchPatience{}.node_proofs);
+  few_items.node_proof_items_plain = 8;
+  few_items.node_proof_items_most = 8;
+  SearchPatience many_items = few_items;
+  many_items.node_proof_items_most = SearchPatience{}.node_proof_items_most;
   std::uint64_t nodes_few = 0;
-  std::uint64_t nodes_usual = 0;
-  for (std::int32_t i = 0; i < 4; ++i) {
-    const Instance instance = narrow_sizes_just_over(random);
-    ASSERT_GT(instance.size.size(), 600u);
+  std::uint64_t nodes_many = 0;
+  for (std::int32_t i = 0; i < 40; ++i) {
+    const Instance instance = tight_uniform(random);
     SearchCounters few;
-    SearchCounters usual;
+    SearchCounters many;
     const std::string want = solver_assignment(instance, &few, few_items);
-    ASSERT_EQ(solver_assignment(instance, &usual), want)
+    ASSERT_EQ(solver_assignment(instance, &many, many_items), want)
+        << "instance " << i << ": " << to_text(instance);
+    ASSERT_EQ(solver_assignment(instance, nullptr, reusing(SearchPatience{}.node_proofs)), want)
         << "instance " << i << ": " << to_text(instance);
     nodes_few += few.nodes;
-    nodes_usual += usual.nodes;
+    nodes_many += many.nodes;
   }
-  // The last proof must really have closed nodes with more items left than the lower limit.
-  EXPECT_LT(nodes_usual, nodes_few);
+  EXPECT_LT(nodes_many, nodes_few);
 }
 
 }  // namespace
