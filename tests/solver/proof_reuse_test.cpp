@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "instance_families.h"
 #include "solver/search_counters.h"
@@ -41,24 +42,31 @@ SearchPatience reusing(std::size_t node_proofs) {
   return patience;
 }
 
-TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
-  Random random(0x9e05e);
-  std::uint64_t nodes_one = 0;
-  std::uint64_t nodes_usual = 0;
+// Solves 40 tight instances drawn from `seed` with each patience in turn: every answer must be
+// the one the first gives. Returns the nodes that each patience took over all of them.
+std::vector<std::uint64_t> nodes_with_each(std::uint64_t seed,
+                                           const std::vector<SearchPatience>& patiences) {
+  Random random(seed);
+  std::vector<std::uint64_t> nodes(patiences.size(), 0);
   for (std::int32_t i = 0; i < 40; ++i) {
     const Instance instance = tight_uniform(random);
-    SearchCounters one;
-    SearchCounters usual;
-    const std::string want = solver_assignment(instance, &one, reusing(1));
-    ASSERT_EQ(solver_assignment(instance, &usual, reusing(SearchPatience{}.node_proofs)), want)
-        << "instance " << i << ": " << to_text(instance);
-    ASSERT_EQ(solver_assignment(instance, nullptr, reusing(16)), want)
-        << "instance " << i << ": " << to_text(instance);
-    nodes_one += one.nodes;
-    nodes_usual += usual.nodes;
+    std::string want;
+    for (std::size_t p = 0; p < patiences.size(); ++p) {
+      SearchCounters counters;
+      const std::string got = solver_assignment(instance, &counters, patiences[p]);
+      if (p == 0) want = got;
+      EXPECT_EQ(got, want) << "patience " << p << ", instance " << i << ": " << to_text(instance);
+      nodes[p] += counters.nodes;
+    }
   }
+  return nodes;
+}
+
+TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
+  const auto nodes =
+      nodes_with_each(0x9e05e, {reusing(1), reusing(SearchPatience{}.node_proofs), reusing(16)});
   // The older proofs must really have closed nodes that the last one left open.
-  EXPECT_NE(nodes_usual, nodes_one);
+  EXPECT_NE(nodes[1], nodes[0]);
 }
 
 // Nodes with more items left than the plain limit try the last proof too, at first always and,
@@ -66,27 +74,14 @@ TEST(ProofReuse, OlderProofsCloseNodesButChangeNoAnswer) {
 // that both happen on nodes of a dozen items or so. Neither limit may change an answer, and the
 // tries beyond the lower one must close nodes.
 TEST(ProofReuse, NodesWithManyItemsLeftTryTheLastProofButChangeNoAnswer) {
-  Random random(0x11a770);
   SearchPatience few_items = reusing(SearchPatience{}.node_proofs);
   few_items.node_proof_items_plain = 8;
   few_items.node_proof_items_most = 8;
   SearchPatience many_items = few_items;
   many_items.node_proof_items_most = SearchPatience{}.node_proof_items_most;
-  std::uint64_t nodes_few = 0;
-  std::uint64_t nodes_many = 0;
-  for (std::int32_t i = 0; i < 40; ++i) {
-    const Instance instance = tight_uniform(random);
-    SearchCounters few;
-    SearchCounters many;
-    const std::string want = solver_assignment(instance, &few, few_items);
-    ASSERT_EQ(solver_assignment(instance, &many, many_items), want)
-        << "instance " << i << ": " << to_text(instance);
-    ASSERT_EQ(solver_assignment(instance, nullptr, reusing(SearchPatience{}.node_proofs)), want)
-        << "instance " << i << ": " << to_text(instance);
-    nodes_few += few.nodes;
-    nodes_many += many.nodes;
-  }
-  EXPECT_LT(nodes_many, nodes_few);
+  const auto nodes =
+      nodes_with_each(0x11a770, {few_items, many_items, reusing(SearchPatience{}.node_proofs)});
+  EXPECT_LT(nodes[1], nodes[0]);
 }
 
 }  // namespace
