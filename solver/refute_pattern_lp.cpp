@@ -16,7 +16,7 @@
 //     items, which the patience sets), and where a small table answers that check, the weights
 //     of the three proofs before it too. As a search backs up through a long prefix, each node
 //     it backs into is mostly closed so at once, where its subtree would otherwise take the wait
-//     of a long node first: on 100,000 bins, a thousand positions behind the end of the prefix,
+//     of a long node first: on 100,000 bins, 250-1,550 positions behind the end of the prefix,
 //     each such level had cost a hundred nodes and more. At a long node's first
 //     look, the weights of the few proofs before it are tried as well, the latest used first:
 //     the search comes back to the subtrees they closed, as it backs up through them and tries
@@ -69,6 +69,30 @@ constexpr std::int64_t CHEAP_CHECK_WORK = std::int64_t{1} << 14;
 // that fail cost more than the LPs they save, on disks counted in bytes.
 constexpr std::size_t RECENT_PROOFS = 16;
 
+// Where a costly try mostly fails again once it has failed: after `grace` failures in a row, each
+// further failure makes the next 1, 2, 4, ... chances go without it, until a try succeeds.
+class Backoff {
+ public:
+  explicit Backoff(std::uint64_t grace) : grace_(grace) {}
+  void reset() { *this = Backoff(grace_); }
+  // Whether this chance goes without the try; call once per chance.
+  bool skip() {
+    if (to_skip_ == 0) return false;
+    --to_skip_;
+    return true;
+  }
+  void succeeded() { failures_ = 0; }
+  void failed() {
+    if (++failures_ > grace_)
+      to_skip_ = std::uint64_t{1} << std::min<std::uint64_t>(62, failures_ - grace_ - 1);
+  }
+
+ private:
+  std::uint64_t grace_;
+  std::uint64_t to_skip_ = 0;   // chances still to go without
+  std::uint64_t failures_ = 0;  // tries in a row that failed
+};
+
 class PatternLpRefuter final : public NodeRefuter {
  public:
   PatternLpRefuter(PatternWeights& weights, const SearchPatience& patience)
@@ -81,10 +105,8 @@ class PatternLpRefuter final : public NodeRefuter {
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
             .weights_bytes;
     group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_);
-    prefix_lps_to_skip_ = 0;
-    prefix_lps_skipped_next_ = 1;
-    many_items_to_skip_ = 0;
-    many_items_failures_ = 0;
+    prefix_lps_.reset();
+    many_items_.reset();
   }
 
   void start_attempt(const PackingState&, std::int32_t) override {
@@ -116,21 +138,14 @@ class PatternLpRefuter final : public NodeRefuter {
     if (infeasible_) return true;
     if (recent_proofs_.empty() || node.items_left() > patience_.node_proof_items_most) return false;
     if (node.items_left() <= patience_.node_proof_items_plain) return node_proved(node);
-    // A node with many items left: once a few tries in a row there have proved nothing, each
-    // further one that fails makes the next 1, 2, 4, ... such nodes go without, until one is
-    // proved again.
-    if (many_items_to_skip_ > 0) {
-      --many_items_to_skip_;
-      return false;
-    }
+    // A node with many items left: once a few tries in a row there have proved nothing, the
+    // next ones wait.
+    if (many_items_.skip()) return false;
     if (node_proved(node)) {
-      many_items_failures_ = 0;
+      many_items_.succeeded();
       return true;
     }
-    if (++many_items_failures_ > MANY_ITEMS_GRACE) {
-      many_items_to_skip_ = std::uint64_t{1} << std::min<std::uint64_t>(
-                                62, many_items_failures_ - MANY_ITEMS_GRACE - 1);
-    }
+    many_items_.failed();
     return false;
   }
 
@@ -326,19 +341,15 @@ class PatternLpRefuter final : public NodeRefuter {
     // prefixes, which differ from it by an item or two: on hundreds of distinct sizes it costs
     // most of the run and settles nothing. After each such LP the next 1, 2, 4, ... prefixes go
     // without, until one gives a verdict again.
-    if (prefix_lps_to_skip_ > 0) {
-      --prefix_lps_to_skip_;
-      return false;
-    }
+    if (prefix_lps_.skip()) return false;
     group_prefix();
     // Only until the items fit the relaxation, if they do: over the published sets and the
     // triplets that took 13% less CPU, and the weights at hand serve the search as well.
     const bool proved = lp_refutes(prefix_sizes_, prefix_rooms_, 0, PatternLp::Goal::proof_only);
     if (ran_out_) {
-      prefix_lps_to_skip_ = prefix_lps_skipped_next_;
-      prefix_lps_skipped_next_ *= 2;
+      prefix_lps_.failed();
     } else {
-      prefix_lps_skipped_next_ = 1;
+      prefix_lps_.succeeded();
     }
     return proved;
   }
@@ -363,14 +374,10 @@ class PatternLpRefuter final : public NodeRefuter {
   bool solved_ = false;                   // the prefix's LP has run
   bool infeasible_ = false;               // and proved the prefix cannot be placed
   bool ran_out_ = false;                  // the last LP ran out of pivots with neither verdict
-  // Prefix LPs still to go without after the last one ran out, and how many the next run-out
-  // leaves out; over the run.
-  std::uint64_t prefix_lps_to_skip_ = 0;
-  std::uint64_t prefix_lps_skipped_next_ = 1;
-  // Nodes with many items left still to go without the last proof's weights, and the tries in
-  // a row there that have failed; over the run.
-  std::uint64_t many_items_to_skip_ = 0;
-  std::uint64_t many_items_failures_ = 0;
+  // Over the run: the prefix LPs, which go without after they run out of pivots, and the tries
+  // of the last proof at nodes with many items left.
+  Backoff prefix_lps_{0};
+  Backoff many_items_{MANY_ITEMS_GRACE};
 };
 
 }  // namespace

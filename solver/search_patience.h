@@ -34,8 +34,8 @@ struct SearchPatience {
   // for the check of the whole prefix, where it has at most one threshold per 8 items; shorter
   // ones are sorted afresh. 0 counts every prefix, whatever its thresholds.
   std::int32_t prefix_counts_min = 1024;
-  // Proofs of long nodes whose weights a node with few items left tries, the latest used first,
-  // where a small table answers the check of the first. 1 tries only the last proof.
+  // Proofs of long nodes whose weights a node that tries the last proof tries, the latest used
+  // first, where a small table answers the check of the first. 1 tries only the last proof.
   std::size_t node_proofs = 4;
   // The most items a node may have left for the cheaper refuters' leftovers to be tried against
   // the last proof's weights as the node is entered, rather than only once its subtree has grown
