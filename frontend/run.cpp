@@ -1,6 +1,7 @@
 #include "frontend/run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/assignment_writer.h"
@@ -18,6 +19,27 @@ bool close_owned(int fd) {
   return ::close(fd) == 0;
 }
 
+// The file behind a descriptor, where it is a regular file.
+struct RegularFile {
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  static RegularFile of(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return {true, info.st_dev, info.st_ino};
+  }
+  bool same_as(const RegularFile& other) const {
+    return regular && other.regular && device == other.device && inode == other.inode;
+  }
+};
+
+// Empties the output, as opening it with O_TRUNC would: only a regular file has contents to lose.
+bool empty_output(int fd) {
+  return !RegularFile::of(fd).regular || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv) {
@@ -26,24 +48,44 @@ int run(int argc, const char* const* argv) {
 
   PackingState state;
   bool accepted = false;
+  RegularFile input_file;
   if (input_fd >= 0) {
+    input_file = RegularFile::of(input_fd);
     FdSource source(input_fd);
     accepted = read_instance(source, state);
     if (argc >= 2) ::close(input_fd);
   }
 
-  // Only now, with the instance in memory, is the output file created or truncated. A rejected
-  // instance still leaves it behind, empty.
+  // Only now, with the instance in memory, is the output file created and emptied, so that a path
+  // that cannot be written fails before the search, and a rejected instance still leaves it behind,
+  // empty. Where it is the instance file itself, its contents are replaced only once the
+  // assignment is ready: a run that fails or is interrupted, however long its search, leaves the
+  // instance as it was.
   int output_fd = STDOUT_FILENO;
-  if (argc >= 3) output_fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool output_is_input = false;
+  if (argc >= 3) {
+    output_fd = ::open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    output_is_input = RegularFile::of(output_fd).same_as(input_file);
+    if (output_fd >= 0 && !output_is_input && !empty_output(output_fd)) {
+      ::close(output_fd);
+      output_fd = -1;
+    }
+  }
   if (!accepted) {
     if (argc >= 3 && output_fd >= 0) ::close(output_fd);
     return STATUS_REJECTED;
   }
   if (output_fd < 0) return STATUS_WRITE_FAILED;
 
-  if (!order_by_size(state) || !pack_items(state)) return STATUS_REJECTED;  // out of memory
+  if (!order_by_size(state) || !pack_items(state)) {  // out of memory
+    if (argc >= 3) ::close(output_fd);
+    return STATUS_REJECTED;
+  }
 
+  if (output_is_input && !empty_output(output_fd)) {
+    ::close(output_fd);
+    return STATUS_WRITE_FAILED;
+  }
   FdSink sink(output_fd);
   bool written = write_assignment(state, sink);
   if (argc >= 3) written = close_owned(output_fd) && written;

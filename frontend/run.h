@@ -10,8 +10,10 @@ inline constexpr int STATUS_WRITE_FAILED = 2;  // the assignment did not reach i
 
 // argv[1], if present, names the instance file (standard input otherwise); argv[2], if present,
 // names the output file (standard output otherwise); later arguments are ignored. The output
-// file is created or truncated only after the whole instance has been read, so giving the same
-// path twice cannot destroy the instance before it is read. Prints nothing but the assignment.
+// file is created and emptied only after the whole instance has been read; where it is the
+// instance file itself, it is emptied only once the assignment is ready, so giving the same path
+// twice cannot destroy the instance, even when the run fails or is interrupted. Prints nothing but
+// the assignment.
 int run(int argc, const char* const* argv);
 
 }  // namespace binpack

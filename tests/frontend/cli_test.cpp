@@ -3,12 +3,16 @@
 // assignment, so standard error is empty in every run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "instance_families.h"
 #include "support/files.h"
+#include "support/instance.h"
 #include "support/tool_process.h"
 
 namespace binpack {
@@ -245,6 +249,43 @@ TEST_F(CommandLine, SamePathForInputAndOutput) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(contents(file), "0 -1 1 0 ");
+}
+
+// 100 bins and items to 5% over their capacity, of sizes like theirs: the search runs for
+// minutes, so a run of it is still searching when it is stopped.
+std::string long_search_instance() {
+  testing::Random random(20261219);
+  testing::Instance instance;
+  std::int64_t capacity = 0;
+  for (int b = 0; b < 100; ++b) {
+    instance.capacity.push_back(testing::uniform(random, 500, 1500));
+    capacity += instance.capacity.back();
+  }
+  for (std::int64_t total = 0; total <= capacity * 105 / 100; total += instance.size.back()) {
+    instance.size.push_back(testing::uniform(random, 1, 1000));
+  }
+  return testing::to_text(instance);
+}
+
+// A run that fails, or is stopped in the middle of its search, leaves the instance file as it
+// was when it is also the output file; a separate output file is emptied as soon as the instance
+// has been read, as before.
+TEST_F(CommandLine, SamePathKeepsTheInstanceWhenTheRunFailsOrIsStopped) {
+  const std::string rejected = write("rejected.txt", "1 5 1 -5\n");
+  const ToolRun rejected_run = run_tool({.args = {rejected, rejected}});
+  EXPECT_EQ(rejected_run.status, 1);
+  EXPECT_EQ(contents(rejected), "1 5 1 -5\n");
+
+  const std::string text = long_search_instance();
+  const std::string instance = write("instance.txt", text);
+  const std::string separate = write("assignment.txt", "stale");
+  for (const std::string& output : {instance, separate}) {
+    const ToolRun stopped =
+        run_tool({.args = {instance, output}, .hang_limit = std::chrono::milliseconds(300)});
+    ASSERT_TRUE(stopped.hung) << "the search was to be stopped before it ended";
+    EXPECT_EQ(contents(instance), text);
+  }
+  EXPECT_EQ(contents(separate), "");
 }
 
 TEST_F(CommandLine, DashIsAnOrdinaryFileName) {
