@@ -5,7 +5,8 @@
 // SVG (standard output when absent). Like the tool it prints nothing else and reports by its
 // exit status alone: 0 when the picture was written; 1 when the instance or the assignment is
 // rejected, a file cannot be opened or read, or memory runs out (a named SVG file is then
-// created empty); 2 when the picture cannot be written.
+// created empty, unless it is one of the inputs, which is left as it was); 2 when the picture
+// cannot be written.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "frontend/byte_sink.h"
 #include "frontend/byte_source.h"
 #include "frontend/instance_reader.h"
+#include "frontend/output_file.h"
 #include "frontend/run.h"
 #include "solver/packing_state.h"
 
@@ -72,15 +74,31 @@ int draw(int argc, const char* const* argv) {
     accepted = false;
   }
 
-  // As with the tool, the output file is created only once both inputs have been read, so a
-  // rejected input leaves it empty and the same path can name an input and the output.
+  // As with the tool, the output file is created and emptied only once both inputs have been
+  // read, so a rejected input leaves it empty and the same path can name an input and the output.
+  // Where it is one of the input files, it is emptied only once the picture is ready: a rejected
+  // run leaves that input as it was.
   int output_fd = STDOUT_FILENO;
-  if (argc >= 4) output_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool output_is_input = false;
+  if (argc >= 4) {
+    output_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const binpack::FileIdentity output = binpack::FileIdentity::of(output_fd);
+    output_is_input = output.same_as(binpack::FileIdentity::of_path(argv[1])) ||
+                      output.same_as(binpack::FileIdentity::of_path(argv[2]));
+    if (output_fd >= 0 && !output_is_input && !binpack::empty_output(output_fd)) {
+      ::close(output_fd);
+      output_fd = -1;
+    }
+  }
   if (!accepted) {
     if (argc >= 4 && output_fd >= 0) ::close(output_fd);
     return STATUS_REJECTED;
   }
   if (output_fd < 0) return STATUS_WRITE_FAILED;
+  if (output_is_input && !binpack::empty_output(output_fd)) {
+    ::close(output_fd);
+    return STATUS_WRITE_FAILED;
+  }
   binpack::FdSink sink(output_fd);
   bool written = sink.write_all(picture.data(), picture.size());
   if (argc >= 4) written = ::close(output_fd) == 0 && written;

@@ -1,11 +1,11 @@
 #include "frontend/run.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/assignment_writer.h"
 #include "frontend/instance_reader.h"
+#include "frontend/output_file.h"
 #include "solver/order_by_size.h"
 #include "solver/pack_items.h"
 
@@ -19,27 +19,6 @@ bool close_owned(int fd) {
   return ::close(fd) == 0;
 }
 
-// The file behind a descriptor, where it is a regular file.
-struct RegularFile {
-  bool regular = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  static RegularFile of(int fd) {
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    return {true, info.st_dev, info.st_ino};
-  }
-  bool same_as(const RegularFile& other) const {
-    return regular && other.regular && device == other.device && inode == other.inode;
-  }
-};
-
-// Empties the output, as opening it with O_TRUNC would: only a regular file has contents to lose.
-bool empty_output(int fd) {
-  return !RegularFile::of(fd).regular || ::ftruncate(fd, 0) == 0;
-}
-
 }  // namespace
 
 int run(int argc, const char* const* argv) {
@@ -48,9 +27,9 @@ int run(int argc, const char* const* argv) {
 
   PackingState state;
   bool accepted = false;
-  RegularFile input_file;
+  FileIdentity input_file;
   if (input_fd >= 0) {
-    input_file = RegularFile::of(input_fd);
+    input_file = FileIdentity::of(input_fd);
     FdSource source(input_fd);
     accepted = read_instance(source, state);
     if (argc >= 2) ::close(input_fd);
@@ -65,7 +44,7 @@ int run(int argc, const char* const* argv) {
   bool output_is_input = false;
   if (argc >= 3) {
     output_fd = ::open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    output_is_input = RegularFile::of(output_fd).same_as(input_file);
+    output_is_input = FileIdentity::of(output_fd).same_as(input_file);
     if (output_fd >= 0 && !output_is_input && !empty_output(output_fd)) {
       ::close(output_fd);
       output_fd = -1;

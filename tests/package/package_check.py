@@ -179,6 +179,19 @@ def mode_draw(args):
         check(result.stdout == b"" and result.stderr == b"", f"{case}: printed something")
         if paths:
             check(out.read_bytes() == b"", f"{case}: the picture file is not empty")
+    # An input named as the picture file too is left as it was when the run is rejected, and
+    # replaced by the picture when it is not.
+    for case, text in {"rejected_own_output": b"0 -1 1 zero ",
+                       "accepted_own_output": WORKED_EXAMPLE_ASSIGNMENT}.items():
+        both = scratch / f"{case}.out"
+        both.write_bytes(text)
+        result = run([args.draw, example, both, both])
+        if text == WORKED_EXAMPLE_ASSIGNMENT:
+            check(result.returncode == 0, f"{case}: status {result.returncode}, expected 0")
+            check(b"<svg" in both.read_bytes(), f"{case}: the picture did not replace it")
+        else:
+            check(result.returncode == 1, f"{case}: status {result.returncode}, expected 1")
+            check(both.read_bytes() == text, f"{case}: the assignment file was changed")
     if Path("/dev/full").exists():
         result = run([args.draw, example, "/dev/stdin", "/dev/full"],
                      input=WORKED_EXAMPLE_ASSIGNMENT)
