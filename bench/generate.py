@@ -118,6 +118,15 @@ def over_half(rng):
     return [100] * 10_000, [rng.randint(51, 100) for _ in range(20_000)]
 
 
+def over_half_bytes(rng):
+    """200,000 disks of 10^9 bytes, 400,000 files of more than half a disk and 100,000 of up to a
+    tenth: half the large files are dropped, and each drop draws a small file, of a size of its
+    own, into the prefix, which the check of the whole prefix must settle at every attempt."""
+    disk = 1_000_000_000
+    return [disk] * 200_000, [rng.randint(disk // 2 + 1, disk) for _ in range(400_000)] + [
+        rng.randint(1, disk // 10) for _ in range(100_000)]
+
+
 def million_bytes(rng):
     """1,000,000 items of size 1-1,000,000 into 1,000 unequal bins of about 5e8 (up to 8e8),
     with 5% slack: everything fits. Values need the whole 32-bit range the format allows."""
@@ -344,6 +353,7 @@ FAMILIES = {
               wide_over, medium_fit, medium_drops, medium_tight, small)
 }
 FAMILIES["bytes"] = million_bytes
+FAMILIES["over_half_bytes"] = over_half_bytes
 FAMILIES["disks_over"] = disks_over
 FAMILIES["lp_gap"] = lp_gap
 # Larger draws: more copies, and enough triplets that placing them is itself a search.

@@ -215,7 +215,12 @@ class DualFeasible final : public NodeRefuter {
     const auto roundings_refute = [&]() {
       return rounds_refute(item_count, room_count, capacity, item_rounded, room_rounded);
     };
-    if (node.smallest() > capacity / 2) return roundings_refute();  // no threshold applies
+    // The roundings first: their sums are kept across drops, so they cost O(1) here, while the
+    // thresholds need the prefix counted or sorted. In a long run of drops that each bring a small
+    // item into a prefix of items over half a bin, they prove every attempt, and sorting the
+    // prefix first at each one would make the run quadratic.
+    if (roundings_refute()) return true;
+    if (node.smallest() > capacity / 2) return false;  // no threshold applies
     if (PrefixSizes* counts = prefix_counts(item_count, capacity)) {
       counts->sync(node.sizes(), item_count);
       for (std::int32_t r = counts->rank_above(capacity / 2); r < counts->distinct(); ++r) {
@@ -225,7 +230,7 @@ class DualFeasible final : public NodeRefuter {
             capacity * counts->count_above(capacity - l) + counts->sum_between(l, capacity - l);
         if (weight > rooms.weight(capacity, l)) return true;
       }
-      return roundings_refute();
+      return false;
     }
     // The whole prefix, in search order: sorted unless drops have moved items, else a sorted
     // copy.
