@@ -78,24 +78,18 @@ int draw(int argc, const char* const* argv) {
   // read, so a rejected input leaves it empty and the same path can name an input and the output.
   // Where it is one of the input files, it is emptied only once the picture is ready: a rejected
   // run leaves that input as it was.
-  int output_fd = STDOUT_FILENO;
-  bool output_is_input = false;
+  binpack::OutputFile output{STDOUT_FILENO, false};
   if (argc >= 4) {
-    output_fd = ::open(argv[3], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    const binpack::FileIdentity output = binpack::FileIdentity::of(output_fd);
-    output_is_input = output.same_as(binpack::FileIdentity::of_path(argv[1])) ||
-                      output.same_as(binpack::FileIdentity::of_path(argv[2]));
-    if (output_fd >= 0 && !output_is_input && !binpack::empty_output(output_fd)) {
-      ::close(output_fd);
-      output_fd = -1;
-    }
+    output = binpack::open_output(argv[3], {binpack::FileIdentity::of_path(argv[1]),
+                                            binpack::FileIdentity::of_path(argv[2])});
   }
+  const int output_fd = output.fd;
   if (!accepted) {
     if (argc >= 4 && output_fd >= 0) ::close(output_fd);
     return STATUS_REJECTED;
   }
   if (output_fd < 0) return STATUS_WRITE_FAILED;
-  if (output_is_input && !binpack::empty_output(output_fd)) {
+  if (!binpack::ready_to_write(output)) {
     ::close(output_fd);
     return STATUS_WRITE_FAILED;
   }

@@ -5,9 +5,11 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
+
 namespace binpack {
 
-// Which regular file a descriptor refers to, if it is one.
+// Which regular file a descriptor or a path refers to, if it is one.
 struct FileIdentity {
   bool regular = false;
   dev_t device = 0;
@@ -22,8 +24,18 @@ struct FileIdentity {
   }
 };
 
-// Empties the file open on `fd`, as opening it with O_TRUNC would: only a regular file has
-// contents to lose, so anything else is left alone. False when the truncation fails.
-bool empty_output(int fd);
+// A named output file, opened once the inputs have been read.
+struct OutputFile {
+  int fd = -1;            // -1 when it could not be opened or emptied
+  bool is_input = false;  // it is one of the inputs, so it is emptied only by ready_to_write()
+};
+
+// Opens `path` for writing, creating it, and empties it at once, as O_TRUNC would, unless it is
+// one of `inputs`: an output that is an input keeps its contents until the output is ready.
+OutputFile open_output(const char* path, std::initializer_list<FileIdentity> inputs);
+
+// Empties an output that is one of the inputs, just before the output is written. False when that
+// fails; the descriptor stays open either way.
+bool ready_to_write(const OutputFile& output);
 
 }  // namespace binpack

@@ -40,16 +40,9 @@ int run(int argc, const char* const* argv) {
   // empty. Where it is the instance file itself, its contents are replaced only once the
   // assignment is ready: a run that fails or is interrupted, however long its search, leaves the
   // instance as it was.
-  int output_fd = STDOUT_FILENO;
-  bool output_is_input = false;
-  if (argc >= 3) {
-    output_fd = ::open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    output_is_input = FileIdentity::of(output_fd).same_as(input_file);
-    if (output_fd >= 0 && !output_is_input && !empty_output(output_fd)) {
-      ::close(output_fd);
-      output_fd = -1;
-    }
-  }
+  OutputFile output{STDOUT_FILENO, false};
+  if (argc >= 3) output = open_output(argv[2], {input_file});
+  const int output_fd = output.fd;
   if (!accepted) {
     if (argc >= 3 && output_fd >= 0) ::close(output_fd);
     return STATUS_REJECTED;
@@ -61,7 +54,7 @@ int run(int argc, const char* const* argv) {
     return STATUS_REJECTED;
   }
 
-  if (output_is_input && !empty_output(output_fd)) {
+  if (!ready_to_write(output)) {
     ::close(output_fd);
     return STATUS_WRITE_FAILED;
   }
