@@ -43,6 +43,16 @@ int main(int argc, char** argv) {
   line("fitting_refuted", counters.fitting_refuted);
   line("fitting_nodes", counters.fitting_nodes);
   line("repeated_failures", counters.repeated_failures);
+  line("questions", counters.questions);
+  line("yes_by_witness", counters.yes_by_witness);
+  line("yes_by_search", counters.yes_by_search);
+  line("no_by_total", counters.no_by_total);
+  line("no_by_search", counters.no_by_search);
+  line("unknown_answers", counters.unknown_answers);
+  line("question_nodes", counters.question_nodes);
+  line("fallback_attempts", counters.fallback_attempts);
+  line("descent_steps", counters.descent_steps);
+  line("descent_exact", counters.descent_exact);
   for (std::size_t r = 0; r < binpack::REFUTER_COUNT; ++r) {
     const auto refuter = static_cast<binpack::Refuter>(r);
     std::printf("refuted_by_%.*s\t%llu\n", static_cast<int>(binpack::refuter_name(refuter).size()),

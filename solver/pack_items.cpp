@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <new>
 #include <utility>
 
+#include "solver/feasibility/feasibility_engine.h"
+#include "solver/feasibility/prefix_questions.h"
+#include "solver/feasibility/witness_descent.h"
 #include "solver/placement_search.h"
 
 namespace binpack {
@@ -84,86 +88,177 @@ class TryBudget {
 // Every attempt fails exactly at the longest prefix of the active order that can be placed at
 // all: in a failed attempt every node fails, so the exhaustive search visits every placement of
 // every prefix. That prefix only grows from one attempt to the next, because a drop at position
-// f leaves positions 0..f-1 alone, and its lexicographically smallest placement carries over.
-// So each attempt extends the placement it inherited, instead of searching from scratch.
-//
-// Where first fit stops, the attempt first tries the longest prefix whose total fits the bins,
-// within a budget of nodes; when the attempt is to succeed, that is all the active items. A
-// tight prefix's bounds are far stronger than a shorter one's, whose subtrees hold slack that
-// the later items would have filled. Its placement, when it has one, is that prefix's
-// lexicographically smallest, which the prefix-by-prefix search would have reached; a proof
-// that it is infeasible bounds the failure from above, and the next try is one item shorter.
+// f leaves positions 0..f-1 alone. Whether a prefix can be placed is a question about a multiset
+// of items and rooms, with no order in it, and its answer is monotone in the prefix's length; so
+// an attempt asks the feasibility engine a few lengths above the last failure, and only the last
+// attempt's answer needs the order.
 //
 // An attempt that fails at f has proved that positions 0..f-1 cannot take the item it drops along
 // with them. The item that takes its place is the last active one, and the items after f keep
 // their order, largest first, so from one such drop to the next the last item only grows. When it
-// is no smaller than the item dropped, the next attempt fails at f as well, with nothing to search:
+// is no smaller than the item dropped, the next attempt fails at f as well, with nothing to ask:
 // had it a placement, the smaller item would have fitted in the larger one's room.
-void pack(PackingState& state, PlacementSearch& search, const SearchPatience& patience) {
-  const std::int32_t total_items = state.item_count;
-  FittingPrefix fitting(state);
-  TryBudget budget(state, patience);
-  std::int32_t placed = 0;  // positions 0..placed-1 hold the smallest placement of that prefix
-  // The last attempt's failure: positions 0..placed-1 cannot take an item of this size with them
-  // (0 before the first failure).
-  std::int32_t refused_size = 0;
-  while (state.item_count > 0) {
-    ++search.counters().attempts;
-    // Prefixes this long or longer have been proved infeasible in this attempt.
-    std::int32_t infeasible_from = state.item_count + 1;
-    if (refused_size > 0 && placed < state.item_count &&
-        state.item_size[at(placed)] >= refused_size) {
-      infeasible_from = placed + 1;
-      ++search.counters().repeated_failures;
+class Attempts {
+ public:
+  Attempts(PackingState& state, PlacementSearch& search, FeasibilityEngine& engine,
+           const SearchPatience& patience)
+      : state_(state),
+        search_(search),
+        engine_(engine),
+        patience_(patience),
+        fitting_(state),
+        budget_(state, patience),
+        questions_(engine) {
+    questions_.start(state);
+  }
+
+  void run() {
+    const std::int32_t total_items = state_.item_count;
+    std::int32_t refused_size = 0;  // the last failure refused an item of this size at `known_`
+    while (state_.item_count > 0) {
+      ++search_.counters().attempts;
+      std::int32_t failure = known_;
+      if (refused_size > 0 && known_ < state_.item_count &&
+          state_.item_size[at(known_)] >= refused_size) {
+        ++search_.counters().repeated_failures;
+      } else {
+        failure = longest_placeable();
+      }
+      if (failure == state_.item_count) break;
+
+      // The attempt failed; the item at the first position that cannot be added is dropped, and
+      // the last active item takes its place.
+      state_.deepest_failure = failure;
+      const std::int32_t last = --state_.item_count;
+      const std::int32_t dropped = state_.item_size[at(failure)];
+      refused_size = dropped;
+      state_.item_bin[at(last)] = NO_BIN;
+      std::swap(state_.item_size[at(last)], state_.item_size[at(failure)]);
+      std::swap(state_.item_origin[at(last)], state_.item_origin[at(failure)]);
+      search_.items_changed_from(state_, failure);
+      fitting_.dropped(state_, failure, dropped);
+      questions_.dropped(failure);
+      known_ = failure;
     }
-    while (placed < state.item_count) {
-      placed = search.place_first_fit_run(state, placed, state.item_count);
-      if (placed == state.item_count || placed + 1 >= infeasible_from) break;
-      const std::int32_t target = std::min(fitting.end(state), infeasible_from - 1);
-      const std::uint64_t limit = budget.limit(search.counters());
-      if (target > placed + 1 && limit > 0) {
-        const std::uint64_t before = search.counters().nodes;
-        const auto result = search.place_longer(state, placed, target, limit);
-        const std::uint64_t nodes = search.counters().nodes - before;
-        budget.spent(nodes, target, result == PlacementSearch::Completion::unknown);
-        SearchCounters& counters = search.counters();
+    if (state_.item_count > 0 && placed_ < state_.item_count) {
+      const DescentLimits limits{{witness_work(state_.item_count), patience_.descent_question_nodes},
+                                 patience_.descent_exact_items};
+      descend_to_smallest(state_, placed_, questions_.witness(state_.item_count), engine_, limits,
+                          search_.counters());
+    }
+    state_.item_count = total_items;
+  }
+
+ private:
+  std::uint64_t witness_work(std::int32_t items) const {
+    return std::min(patience_.witness_work_most,
+                    patience_.witness_work_first +
+                        patience_.witness_work_per_item * static_cast<std::uint64_t>(items));
+  }
+
+  // The attempt's failure: the longest prefix of the active order that can be placed.
+  std::int32_t longest_placeable() {
+    const std::int32_t count = state_.item_count;
+    placed_ = search_.place_first_fit_run(state_, placed_, count);
+    if (placed_ == count) return count;
+    known_ = std::max(known_, placed_);
+    // Prefixes this long or longer cannot be placed; their total alone exceeds the bins'.
+    std::int32_t infeasible_from = std::min(count, fitting_.end(state_)) + 1;
+    // The next longer prefix first: when the last drop brought a small item, it settles most
+    // attempts of a long run. Then from the top, where the failure of a barely overfull run
+    // mostly lies, down in steps that double, and by halves once a length below has fitted.
+    std::int32_t step = 0;
+    bool halve = false;
+    while (infeasible_from - known_ > 1) {
+      const std::int32_t length = step == 0 ? known_ + 1
+                                  : halve   ? known_ + (infeasible_from - known_) / 2
+                                            : std::max(known_ + 1, infeasible_from - step);
+      const Feasibility answer = ask(length);
+      if (answer == Feasibility::unknown) return fall_back(infeasible_from);
+      if (answer == Feasibility::no) {
+        infeasible_from = length;
+      } else {
+        known_ = length;
+        if (placed_ == length && placed_ < count) {
+          placed_ = search_.place_first_fit_run(state_, placed_, count);
+          known_ = std::max(known_, placed_);
+        }
+        halve = step > 0;
+      }
+      step = step == 0 ? 1 : 2 * step;
+    }
+    return known_;
+  }
+
+  Feasibility ask(std::int32_t length) {
+    const std::uint64_t limit = budget_.limit(search_.counters());
+    const std::uint64_t before = search_.counters().nodes;
+    const Feasibility answer =
+        questions_.ask(state_, search_, length, placed_, witness_work(length), limit);
+    if (limit > 0) {
+      budget_.spent(search_.counters().nodes - before, length, answer == Feasibility::unknown);
+    }
+    return answer;
+  }
+
+  // Where the questions left the failure open, it is found as before: by extending the smallest
+  // placement of the prefix that the search keeps, within what the questions have settled. Where
+  // first fit stops, a try at the longest prefix still open comes first, within a budget of
+  // nodes: a tight prefix's bounds are far stronger than a shorter one's, whose subtrees hold
+  // slack that the later items would have filled; a proof that it is infeasible bounds the
+  // failure from above, and the next try is one item shorter.
+  std::int32_t fall_back(std::int32_t infeasible_from) {
+    SearchCounters& counters = search_.counters();
+    ++counters.fallback_attempts;
+    const std::int32_t count = state_.item_count;
+    while (placed_ < count) {
+      placed_ = search_.place_first_fit_run(state_, placed_, count);
+      if (placed_ == count || placed_ + 1 >= infeasible_from) break;
+      if (placed_ < known_) {
+        // Known to fit: one search to its smallest placement instead of one per position.
+        [[maybe_unused]] const auto result = search_.place_longer(
+            state_, placed_, known_, std::numeric_limits<std::uint64_t>::max());
+        assert(result == PlacementSearch::Completion::placed);
+        placed_ = known_;
+        continue;
+      }
+      const std::int32_t target = std::min(fitting_.end(state_), infeasible_from - 1);
+      const std::uint64_t limit = budget_.limit(counters);
+      if (target > placed_ + 1 && limit > 0) {
+        const std::uint64_t before = counters.nodes;
+        const auto result = search_.place_longer(state_, placed_, target, limit);
+        const std::uint64_t nodes = counters.nodes - before;
+        budget_.spent(nodes, target, result == PlacementSearch::Completion::unknown);
         ++counters.fitting_tries;
         counters.fitting_nodes += nodes;
         if (result == PlacementSearch::Completion::placed) {
           ++counters.fitting_placed;
-          placed = target;
+          placed_ = target;
           continue;
         }
-        // Proved infeasible: the next try, one item shorter, comes at once while the budget
-        // allows. The prefix just refuted was barely infeasible, so the one below it is the
-        // tightest still open: its bounds are the strongest, and when it can be placed, one
-        // search finds its smallest placement, where growing the placement item by item would
-        // search once per item under the weaker bounds of the shorter prefixes.
         if (result == PlacementSearch::Completion::infeasible) {
           ++counters.fitting_refuted;
           infeasible_from = target;
           continue;
         }
       }
-      if (!search.place_prefix(state, placed + 1)) break;
-      ++placed;
+      if (!search_.place_prefix(state_, placed_ + 1)) break;
+      ++placed_;
     }
-    if (placed == state.item_count) break;
-
-    // The attempt failed; the item at the first position that cannot be added is dropped, and
-    // the last active item takes its place.
-    state.deepest_failure = placed;
-    const std::int32_t last = --state.item_count;
-    const std::int32_t dropped = state.item_size[at(placed)];
-    refused_size = dropped;
-    state.item_bin[at(last)] = NO_BIN;
-    std::swap(state.item_size[at(last)], state.item_size[at(placed)]);
-    std::swap(state.item_origin[at(last)], state.item_origin[at(placed)]);
-    search.items_changed_from(state, placed);
-    fitting.dropped(state, placed, dropped);
+    known_ = placed_;
+    return placed_;
   }
-  state.item_count = total_items;
-}
+
+  PackingState& state_;
+  PlacementSearch& search_;
+  FeasibilityEngine& engine_;
+  const SearchPatience& patience_;
+  FittingPrefix fitting_;
+  TryBudget budget_;
+  PrefixQuestions questions_;
+  std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
+  std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
+};
 
 }  // namespace
 
@@ -171,7 +266,8 @@ bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatie
   try {
     PlacementSearch search(patience);
     search.start(state);
-    pack(state, search, patience);
+    FeasibilityEngine engine(patience);
+    Attempts(state, search, engine, patience).run();
     if (counters != nullptr) *counters = search.counters();
   } catch (const std::bad_alloc&) {
     return false;  // the state is unusable; the caller rejects the run

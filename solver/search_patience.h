@@ -46,6 +46,16 @@ struct SearchPatience {
   // once a few tries in a row have proved nothing, each further failure makes the next ones
   // wait twice as long.
   std::int32_t node_proof_items_plain = 256;
+  // Steps the witness search may take on one feasibility question: a start, and a few per item
+  // of the question, at most about 10 ms of work.
+  std::uint64_t witness_work_first = 1 << 12;
+  std::uint64_t witness_work_per_item = 64;
+  std::uint64_t witness_work_most = 1 << 22;
+  // Nodes the exact search may take on one question of the final descent, which asks about what
+  // is left once an item is put in a lower bin than its witness's.
+  std::uint64_t descent_question_nodes = 256;
+  // Residuals of the descent this short are placed by the exact ordered search at once.
+  std::int32_t descent_exact_items = 24;
 };
 
 }  // namespace binpack

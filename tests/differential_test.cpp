@@ -37,6 +37,13 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.fitting_placed += counters.fitting_placed;
       total.fitting_refuted += counters.fitting_refuted;
       total.repeated_failures += counters.repeated_failures;
+      total.yes_by_witness += counters.yes_by_witness;
+      total.yes_by_search += counters.yes_by_search;
+      total.no_by_search += counters.no_by_search;
+      total.unknown_answers += counters.unknown_answers;
+      total.fallback_attempts += counters.fallback_attempts;
+      total.descent_steps += counters.descent_steps;
+      total.descent_exact += counters.descent_exact;
       for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
     }
   }
@@ -85,13 +92,17 @@ TEST_P(StingyTriesDifferential, MatchesLiteralSearch) {
   expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, stingy_tries());
 }
 
-// Across the families, tries end each of the three ways: placed and proved infeasible with the
-// usual budget, and out of nodes with a stingy one.
-TEST(StingyTriesDifferential, TriesEndEveryWay) {
+// With the usual budget the questions settle nearly every attempt, each way. With a single node
+// for a question's exact search, many stay open, and their attempts extend the smallest placement
+// as before, where tries at the fitting prefix run out of nodes too.
+TEST(StingyTriesDifferential, QuestionsAndTriesEndEveryWay) {
   const SearchCounters usual = counters_over_families(SearchPatience{});
-  EXPECT_GT(usual.fitting_placed, 0u);
-  EXPECT_GT(usual.fitting_refuted, 0u);
+  EXPECT_GT(usual.yes_by_witness, 0u);
+  EXPECT_GT(usual.yes_by_search, 0u);
+  EXPECT_GT(usual.no_by_search, 0u);
   const SearchCounters stingy = counters_over_families(stingy_tries());
+  EXPECT_GT(stingy.unknown_answers, 0u);
+  EXPECT_GT(stingy.fallback_attempts, 0u);
   EXPECT_GT(stingy.fitting_tries, stingy.fitting_placed + stingy.fitting_refuted);
 }
 

@@ -1,0 +1,32 @@
+// The final placement, found by a descent that a witness leads. The last attempt's items fit, so
+// its answer is their lexicographically smallest placement: position by position the lowest bin
+// from which the rest can still be placed. A witness shows one bin from which it can; only the
+// bins below it need asking, and each either is refuted or gives a new witness.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "solver/feasibility/feasibility_engine.h"
+#include "solver/packing_state.h"
+#include "solver/search_counters.h"
+
+namespace binpack {
+
+struct DescentLimits {
+  QuestionLimits question;          // what each residual question may take
+  std::int32_t exact_items_most = 0;  // residuals this short go to the exact ordered search
+};
+
+// Pre: state.bin_room holds the capacities; `witness` is a placement of positions
+// 0..state.item_count-1; positions 0..placed-1 of state.item_bin hold the lexicographically
+// smallest placement of that prefix.
+// Post: state.item_bin at positions 0..item_count-1 holds the lexicographically smallest
+// placement of all of them, the one the exhaustive ordered search finds. May throw
+// std::bad_alloc.
+void descend_to_smallest(PackingState& state, std::int32_t placed,
+                         std::span<const std::int32_t> witness, FeasibilityEngine& engine,
+                         const DescentLimits& limits, SearchCounters& counters);
+
+}  // namespace binpack
