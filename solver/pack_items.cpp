@@ -174,7 +174,14 @@ class Attempts {
                                   : halve   ? known_ + (infeasible_from - known_) / 2
                                             : std::max(known_ + 1, infeasible_from - step);
       const Feasibility answer = ask(length);
-      if (answer == Feasibility::unknown) return fall_back(infeasible_from);
+      if (answer == Feasibility::unknown) {
+        // The same question again with twice the nodes, up to a bound; beyond it, the open
+        // question is left to the search that extends the smallest placement, which keeps
+        // what it has built across the rest of the run.
+        if (question_nodes_ >= patience_.question_nodes_most) return fall_back(infeasible_from);
+        question_nodes_ *= 2;
+        continue;
+      }
       if (answer == Feasibility::no) {
         infeasible_from = length;
       } else {
@@ -191,7 +198,7 @@ class Attempts {
   }
 
   Feasibility ask(std::int32_t length) {
-    const std::uint64_t limit = budget_.limit(search_.counters());
+    const std::uint64_t limit = std::max(question_nodes_, budget_.limit(search_.counters()));
     const std::uint64_t before = search_.counters().nodes;
     const Feasibility answer =
         questions_.ask(state_, search_, length, placed_, witness_work(length), limit);
@@ -258,6 +265,8 @@ class Attempts {
   PrefixQuestions questions_;
   std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
   std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
+  std::uint64_t question_nodes_ = patience_.question_nodes_first;  // nodes the next question may
+                                                                   // take, whatever the budget
 };
 
 }  // namespace

@@ -83,6 +83,8 @@ SearchPatience stingy_tries() {
   SearchPatience patience;
   patience.try_nodes_first = 1;
   patience.try_nodes_per_item = 0;
+  patience.question_nodes_first = 1;
+  patience.question_nodes_most = 1;
   return patience;
 }
 
