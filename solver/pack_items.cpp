@@ -164,41 +164,35 @@ class Attempts {
     known_ = std::max(known_, placed_);
     // Prefixes this long or longer cannot be placed; their total alone exceeds the bins'.
     std::int32_t infeasible_from = std::min(count, fitting_.end(state_)) + 1;
-    // The next longer prefix first: when the last drop brought a small item, it settles most
-    // attempts of a long run. Then from the top, where the failure of a barely overfull run
-    // mostly lies, down in steps that double, and by halves once a length below has fitted.
-    std::int32_t step = 0;
+    // From the top, where the failure of a barely overfull run mostly lies, down in steps that
+    // double, and by halves once a length has fitted. The search's share of each question is
+    // what the tries at the longest prefix whose total fits had: a tight prefix's bounds are far
+    // stronger than a shorter one's, whose subtrees hold slack that the later items would have
+    // filled, and a prefix just refuted leaves the one below it the tightest still open.
+    std::int32_t step = 1;
     bool halve = false;
     while (infeasible_from - known_ > 1) {
-      const std::int32_t length = step == 0 ? known_ + 1
-                                  : halve   ? known_ + (infeasible_from - known_) / 2
-                                            : std::max(known_ + 1, infeasible_from - step);
+      const std::int32_t length = halve ? known_ + (infeasible_from - known_) / 2
+                                        : std::max(known_ + 1, infeasible_from - step);
       const Feasibility answer = ask(length);
-      if (answer == Feasibility::unknown) {
-        // The same question again with twice the nodes, up to a bound; beyond it, the open
-        // question is left to the search that extends the smallest placement, which keeps
-        // what it has built across the rest of the run.
-        if (question_nodes_ >= patience_.question_nodes_most) return fall_back(infeasible_from);
-        question_nodes_ *= 2;
-        continue;
-      }
+      if (answer == Feasibility::unknown) return fall_back(infeasible_from);
       if (answer == Feasibility::no) {
         infeasible_from = length;
+        step *= 2;
       } else {
         known_ = length;
         if (placed_ == length && placed_ < count) {
           placed_ = search_.place_first_fit_run(state_, placed_, count);
           known_ = std::max(known_, placed_);
         }
-        halve = step > 0;
+        halve = true;
       }
-      step = step == 0 ? 1 : 2 * step;
     }
     return known_;
   }
 
   Feasibility ask(std::int32_t length) {
-    const std::uint64_t limit = std::max(question_nodes_, budget_.limit(search_.counters()));
+    const std::uint64_t limit = budget_.limit(search_.counters());
     const std::uint64_t before = search_.counters().nodes;
     const Feasibility answer =
         questions_.ask(state_, search_, length, placed_, witness_work(length), limit);
@@ -210,10 +204,9 @@ class Attempts {
 
   // Where the questions left the failure open, it is found as before: by extending the smallest
   // placement of the prefix that the search keeps, within what the questions have settled. Where
-  // first fit stops, a try at the longest prefix still open comes first, within a budget of
-  // nodes: a tight prefix's bounds are far stronger than a shorter one's, whose subtrees hold
-  // slack that the later items would have filled; a proof that it is infeasible bounds the
-  // failure from above, and the next try is one item shorter.
+  // first fit stops, a try at the longest prefix still open comes first, while the budget allows;
+  // a proof that it is infeasible bounds the failure from above, and the next try is one item
+  // shorter.
   std::int32_t fall_back(std::int32_t infeasible_from) {
     SearchCounters& counters = search_.counters();
     ++counters.fallback_attempts;
@@ -265,8 +258,6 @@ class Attempts {
   PrefixQuestions questions_;
   std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
   std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
-  std::uint64_t question_nodes_ = patience_.question_nodes_first;  // nodes the next question may
-                                                                   // take, whatever the budget
 };
 
 }  // namespace

@@ -51,11 +51,6 @@ struct SearchPatience {
   std::uint64_t witness_work_first = 1 << 12;
   std::uint64_t witness_work_per_item = 64;
   std::uint64_t witness_work_most = 1 << 22;
-  // Nodes the search may take on one question about a prefix, at least: twice as many after each
-  // question that runs out, until the most, after which the attempt extends the smallest
-  // placement as before.
-  std::uint64_t question_nodes_first = 1 << 10;
-  std::uint64_t question_nodes_most = 1 << 14;
   // Nodes the exact search may take on one question of the final descent, which asks about what
   // is left once an item is put in a lower bin than its witness's.
   std::uint64_t descent_question_nodes = 256;

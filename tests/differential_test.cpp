@@ -76,15 +76,14 @@ TEST(EagerDifferential, ProofsFire) {
   EXPECT_GT(total.long_node_checks, 0u);
 }
 
-// Tries at the longest prefix whose total fits the bins, given a single node at first: most run
-// out of nodes deep inside the placement they resumed and must put it back, and the budget
-// doubles its way up to the ones that settle their prefix.
+// Questions about prefixes, and tries at the longest prefix whose total fits the bins, given a
+// single node: most questions stay open and their attempts extend the smallest placement, whose
+// tries mostly run out of nodes deep inside the placement they resumed and must put it back, and
+// the budget doubles its way up to the ones that settle their prefix.
 SearchPatience stingy_tries() {
   SearchPatience patience;
   patience.try_nodes_first = 1;
   patience.try_nodes_per_item = 0;
-  patience.question_nodes_first = 1;
-  patience.question_nodes_most = 1;
   return patience;
 }
 
@@ -102,6 +101,7 @@ TEST(StingyTriesDifferential, QuestionsAndTriesEndEveryWay) {
   EXPECT_GT(usual.yes_by_witness, 0u);
   EXPECT_GT(usual.yes_by_search, 0u);
   EXPECT_GT(usual.no_by_search, 0u);
+  EXPECT_GT(usual.descent_steps, 0u);
   const SearchCounters stingy = counters_over_families(stingy_tries());
   EXPECT_GT(stingy.unknown_answers, 0u);
   EXPECT_GT(stingy.fallback_attempts, 0u);

@@ -339,6 +339,76 @@ Instance equal_tail(Random& random) {
   return in;
 }
 
+// Items added to unequal bins until their total is 0.1-5% over the capacity, at least a unit:
+// the total rarely decides an attempt, and the failure lies near the longest prefix it allows.
+Instance barely_over(Random& random) {
+  Instance in;
+  in.capacity = values(random, uniform(random, 2, 4), 10, 40);
+  std::int64_t room = 0;
+  for (const std::int32_t c : in.capacity) room += c;
+  const std::int64_t target = room + std::max<std::int64_t>(1, room * uniform(random, 1, 50) / 1000);
+  std::int64_t total = 0;
+  while (total < target && in.size.size() < 13) {
+    const std::int32_t size = uniform(random, 1, 12);
+    in.size.push_back(size);
+    total += size;
+  }
+  return in;
+}
+
+// Equal bins holding about a third of the items' total: most attempts drop an item, and the
+// last items grow from one drop to the next.
+Instance heavily_over(Random& random) {
+  Instance in;
+  in.size = values(random, uniform(random, 8, 16), 1, 10);
+  std::int64_t total = 0;
+  for (const std::int32_t s : in.size) total += s;
+  const auto bins = uniform(random, 2, 3);
+  in.capacity.assign(static_cast<std::size_t>(bins),
+                     static_cast<std::int32_t>(std::max<std::int64_t>(1, total / 3 / bins)));
+  return in;
+}
+
+// Equal bins cut exactly into pieces, shuffled, sometimes with one piece a unit larger: a tight
+// fit where every room of equal worth is the same question.
+Instance equal_bins_tight(Random& random) {
+  Instance in;
+  const std::int32_t capacity = uniform(random, 8, 20);
+  in.capacity.assign(static_cast<std::size_t>(uniform(random, 2, 4)), capacity);
+  for (std::size_t b = 0; b < in.capacity.size(); ++b) {
+    std::int32_t left = capacity;
+    while (left > 0) {
+      const std::int32_t piece = uniform(random, 1, std::min(left, capacity / 2 + 1));
+      in.size.push_back(piece);
+      left -= piece;
+    }
+  }
+  while (in.size.size() > 12) in.size.pop_back();
+  if (uniform(random, 0, 1) == 0) in.size[0] += 1;
+  shuffle(in.size, random);
+  return in;
+}
+
+// Disks of up to 10^9 bytes and files of a few bytes up to most of a disk, drawn on a log
+// scale, 1-5% more bytes than room: values in bytes, where no table over rooms helps.
+Instance disks_in_bytes(Random& random) {
+  Instance in;
+  in.capacity = values(random, uniform(random, 2, 4), 250'000'000, 1'000'000'000);
+  std::int64_t room = 0;
+  for (const std::int32_t c : in.capacity) room += c;
+  const std::int64_t target = room + room * uniform(random, 10, 50) / 1000;
+  std::int64_t total = 0;
+  while (total < target && in.size.size() < 12) {
+    const std::int32_t digits = uniform(random, 3, 9);
+    std::int32_t size = uniform(random, 1, 9);
+    for (std::int32_t d = 1; d < digits; ++d) size = size * 10 + uniform(random, 0, 9);
+    size = std::min(size, 900'000'000);
+    in.size.push_back(size);
+    total += size;
+  }
+  return in;
+}
+
 }  // namespace
 
 const std::vector<Family>& instance_families() {
@@ -365,6 +435,10 @@ const std::vector<Family>& instance_families() {
       {"just_over_half", 0x4a1f, 1, just_over_half},
       {"over_half_unequal", 0x0a1f2, 1, over_half_unequal},
       {"equal_tail", 0xe9a17a11, 1, equal_tail},
+      {"barely_over", 0xba5e1e, 1, barely_over},
+      {"heavily_over", 0x4ea71, 1, heavily_over},
+      {"equal_bins_tight", 0xe9b71, 1, equal_bins_tight},
+      {"disks_in_bytes", 0xd15c5, 1, disks_in_bytes},
   };
   return families;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "solver/feasibility/placement_check.h"
+
 namespace binpack {
 
 void PrefixQuestions::start(const PackingState& state) {
@@ -44,18 +46,21 @@ Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search,
   if (node_limit > 0) {
     const std::uint64_t before = counters.nodes;
     const auto result = search.place_longer(state, placed, length, node_limit);
-    search.counters().question_nodes += search.counters().nodes - before;
+    counters.question_nodes += counters.nodes - before;
     if (result == PlacementSearch::Completion::placed) {
-      ++search.counters().yes_by_search;
+      ++counters.yes_by_search;
       placed = length;
       return Feasibility::yes;
     }
     if (result == PlacementSearch::Completion::infeasible) {
-      ++search.counters().no_by_search;
+      assert(length > static_cast<std::int32_t>(ENUMERATION_ITEMS_MOST) ||
+             state.bin_count > static_cast<std::int32_t>(ENUMERATION_ROOMS_MOST) ||
+             !exists_placement(sizes, capacity_));
+      ++counters.no_by_search;
       return Feasibility::no;
     }
   }
-  ++search.counters().unknown_answers;
+  ++counters.unknown_answers;
   return Feasibility::unknown;
 }
 
