@@ -46,7 +46,9 @@ TEST_P(Question, IsAnsweredAndAnyWitnessIsAPlacement) {
   SearchCounters counters;
   Numbers witness;
   EXPECT_EQ(decide(c.rooms, c.sizes, AMPLE, counters, witness), c.expected);
-  if (c.expected == Feasibility::yes) EXPECT_TRUE(is_placement(c.sizes, c.rooms, witness));
+  if (c.expected == Feasibility::yes) {
+    EXPECT_TRUE(is_placement(c.sizes, c.rooms, witness));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +89,9 @@ TEST(Question, AgreesWithEnumerationOnRandomSets) {
     const Feasibility answer = engine.decide(sizes, rooms, {}, witness, AMPLE, counters);
     ASSERT_NE(answer, Feasibility::unknown);
     ASSERT_EQ(answer == Feasibility::yes, exists_placement(sizes, rooms)) << "set " << i;
-    if (answer == Feasibility::yes) ASSERT_TRUE(is_placement(sizes, rooms, witness));
+    if (answer == Feasibility::yes) {
+      ASSERT_TRUE(is_placement(sizes, rooms, witness));
+    }
   }
   EXPECT_GT(counters.yes_by_search, 0u);
   EXPECT_GT(counters.no_by_search, 0u);
