@@ -171,13 +171,16 @@ class Attempts {
     // filled, and a prefix just refuted leaves the one below it the tightest still open.
     std::int32_t step = 1;
     bool halve = false;
-    while (infeasible_from - known_ > 1) {
-      const std::int32_t length = halve ? known_ + (infeasible_from - known_) / 2
-                                        : std::max(known_ + 1, infeasible_from - step);
+    std::int32_t open_from = infeasible_from;  // lengths from here to infeasible_from-1 are open
+    while (open_from - known_ > 1) {
+      const std::int32_t length = halve ? known_ + (open_from - known_) / 2
+                                        : std::max(known_ + 1, open_from - step);
       const Feasibility answer = ask(length);
-      if (answer == Feasibility::unknown) return fall_back(infeasible_from);
-      if (answer == Feasibility::no) {
-        infeasible_from = length;
+      if (answer == Feasibility::unknown) {
+        open_from = length;
+        step *= 2;
+      } else if (answer == Feasibility::no) {
+        infeasible_from = open_from = length;
         step *= 2;
       } else {
         known_ = length;
@@ -188,6 +191,7 @@ class Attempts {
         halve = true;
       }
     }
+    if (infeasible_from - known_ > 1) return fall_back(infeasible_from);
     return known_;
   }
 

@@ -47,7 +47,8 @@ struct SearchPatience {
   // wait twice as long.
   std::int32_t node_proof_items_plain = 256;
   // Steps the witness search may take on one feasibility question: a start, and a few per item
-  // of the question, at most about 10 ms of work.
+  // of the question, at most about 10 ms of work. A most of 0 leaves every question to the
+  // search.
   std::uint64_t witness_work_first = 1 << 12;
   std::uint64_t witness_work_per_item = 64;
   std::uint64_t witness_work_most = 1 << 22;

@@ -46,6 +46,7 @@ bool FeasibilityEngine::find_witness(std::span<const std::int32_t> sizes,
                                      std::span<std::int32_t> witness, std::uint64_t work_limit,
                                      SearchCounters& counters) {
   assert(witness.size() == sizes.size() && (hint.empty() || hint.size() == sizes.size()));
+  if (work_limit == 0) return false;
   // A witness is trusted only once checked: the search is free to be clever.
   if (!witness_search_.find(sizes, rooms, hint, witness, work_limit)) return false;
   if (!is_placement(sizes, rooms, witness)) {

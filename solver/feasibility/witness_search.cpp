@@ -1,5 +1,6 @@
 // A stand-in for the order-free witness search: the items the hint places where they still fit,
-// then first fit decreasing for the rest. It finds only what a greedy pass finds.
+// then first fit decreasing for the rest; failing that, first fit decreasing and best fit
+// decreasing from scratch. It finds only what a greedy pass finds.
 #include "solver/feasibility/witness_search.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ std::size_t at(std::int32_t i) {
 // bin with room. Counts a step per item and per level of the room tree it descends.
 bool greedy_pass(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms,
                  std::span<const std::int32_t> hint, std::span<std::int32_t> bin_of,
-                 std::vector<std::int32_t>& order, std::uint64_t& work) {
+                 std::vector<std::int32_t>& order, bool best_fit, std::uint64_t& work) {
   std::vector<std::int32_t> room(rooms.begin(), rooms.end());
   order.clear();
   const auto bins = static_cast<std::int32_t>(rooms.size());
@@ -38,9 +39,14 @@ bool greedy_pass(std::span<const std::int32_t> sizes, std::span<const std::int32
   std::uint64_t depth = 1;
   while ((std::size_t{1} << depth) < rooms.size()) ++depth;
   for (const std::int32_t i : order) {
-    work += depth + 1;
-    const std::int32_t b = tree.first_fit(0, sizes[at(i)]);
+    work += best_fit ? rooms.size() : depth + 1;
+    std::int32_t b = tree.first_fit(0, sizes[at(i)]);
     if (b < 0) return false;
+    if (best_fit) {
+      for (std::int32_t c = b + 1; c < static_cast<std::int32_t>(rooms.size()); ++c) {
+        if (tree.room(c) >= sizes[at(i)] && tree.room(c) < tree.room(b)) b = c;
+      }
+    }
     tree.set(b, tree.room(b) - sizes[at(i)]);
     bin_of[at(i)] = b;
   }
@@ -56,9 +62,12 @@ bool WitnessSearch::find(std::span<const std::int32_t> sizes, std::span<const st
   if (sizes.empty()) return true;
   if (rooms.empty()) return false;
   std::vector<std::int32_t> order;
-  if (greedy_pass(sizes, rooms, hint, bin_of, order, last_work_)) return true;
-  if (hint.empty() || last_work_ >= work_limit) return false;
-  return greedy_pass(sizes, rooms, {}, bin_of, order, last_work_);
+  if (greedy_pass(sizes, rooms, hint, bin_of, order, false, last_work_)) return true;
+  if (!hint.empty() && last_work_ < work_limit &&
+      greedy_pass(sizes, rooms, {}, bin_of, order, false, last_work_)) {
+    return true;
+  }
+  return last_work_ < work_limit && greedy_pass(sizes, rooms, {}, bin_of, order, true, last_work_);
 }
 
 }  // namespace binpack

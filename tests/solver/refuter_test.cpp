@@ -138,11 +138,15 @@ class RefuterFamilies : public ::testing::TestWithParam<RefuterFamily> {};
 TEST_P(RefuterFamilies, FiresAndMatchesLiteralSearch) {
   constexpr int INSTANCES = 400;
   Random random(GetParam().seed);
+  // No witness search: on sets this small a greedy pass answers most questions about prefixes
+  // before the search, whose refuters are under test, has to run.
+  SearchPatience patience = GetParam().patience;
+  patience.witness_work_most = 0;
   std::uint64_t fired = 0;
   for (int i = 0; i < INSTANCES; ++i) {
     const Instance instance = GetParam().make(random);
     SearchCounters counters;
-    ASSERT_EQ(testing::solver_assignment(instance, &counters, GetParam().patience),
+    ASSERT_EQ(testing::solver_assignment(instance, &counters, patience),
               oracle::literal_assignment(instance))
         << "instance " << i << ": " << oracle::to_text(instance);
     fired += counters.refuted_by(GetParam().refuter);
