@@ -143,8 +143,8 @@ class Attempts {
     if (state_.item_count > 0 && placed_ < state_.item_count) {
       const DescentLimits limits{{witness_work(state_.item_count), patience_.descent_question_nodes},
                                  patience_.descent_exact_items};
-      descend_to_smallest(state_, placed_, questions_.witness(state_.item_count), engine_, limits,
-                          search_.counters());
+      descend_to_smallest(state_, placed_, questions_.witness(state_.item_count), search_, engine_,
+                          limits, search_.counters());
     }
     state_.item_count = total_items;
   }

@@ -16,9 +16,10 @@ std::size_t at(std::int32_t i) {
 
 class Descent {
  public:
-  Descent(PackingState& state, std::span<const std::int32_t> witness, FeasibilityEngine& engine,
-          const DescentLimits& limits, SearchCounters& counters)
+  Descent(PackingState& state, std::span<const std::int32_t> witness, PlacementSearch& search,
+          FeasibilityEngine& engine, const DescentLimits& limits, SearchCounters& counters)
       : state_(state),
+        search_(search),
         engine_(engine),
         limits_(limits),
         counters_(counters),
@@ -27,15 +28,15 @@ class Descent {
         witness_(witness.begin(), witness.end()) {}
 
   void run(std::int32_t placed) {
+    placed_ = placed;
     if (placed > 0 && !agrees_below(placed)) adopt_old_prefix(placed);
     // While the descent has chosen what the smallest placement of positions 0..placed-1 chose,
     // that placement's next bin bounds the choice from below: any lower bin would give that
     // prefix a smaller placement.
-    bool agreeing = true;
     for (std::int32_t p = 0; p < count_; ++p) {
-      const std::int32_t old = agreeing && p < placed ? state_.item_bin[at(p)] : 0;
+      const std::int32_t old = agreeing_ && p < placed ? state_.item_bin[at(p)] : 0;
       if (!choose(p, old)) return;  // the exact search placed the rest
-      agreeing = agreeing && p < placed && state_.item_bin[at(p)] == old;
+      agreeing_ = agreeing_ && p < placed && state_.item_bin[at(p)] == old;
     }
   }
 
@@ -108,9 +109,17 @@ class Descent {
     return true;
   }
 
-  // Positions p..count-1 by the exact ordered search, into the rooms as they stand.
+  // Positions p..count-1 by the exact ordered search, into the rooms as they stand. While the
+  // choices agree with the smallest placement of positions 0..placed-1, that is the search that
+  // holds it, resumed where it stands: what it has refuted need not be refuted again.
   void place_rest_exactly(std::int32_t p) {
     ++counters_.descent_exact;
+    if (agreeing_) {
+      [[maybe_unused]] const auto result = search_.place_longer(
+          state_, placed_, count_, std::numeric_limits<std::uint64_t>::max());
+      assert(result == PlacementSearch::Completion::placed);
+      return;
+    }
     const auto rest = static_cast<std::size_t>(count_ - p);
     found_.resize(rest);
     const std::span<const std::int32_t> sizes(state_.item_size.data() + p, rest);
@@ -121,10 +130,13 @@ class Descent {
   }
 
   PackingState& state_;
+  PlacementSearch& search_;  // its rooms hold the smallest placement of positions 0..placed_-1
   FeasibilityEngine& engine_;
   const DescentLimits& limits_;
   SearchCounters& counters_;
   std::int32_t count_;
+  std::int32_t placed_ = 0;
+  bool agreeing_ = true;  // every choice so far is that of the smallest placement of 0..placed_-1
   std::vector<std::int32_t> room_;     // per bin: capacity less the sizes of the chosen positions
   std::vector<std::int32_t> witness_;  // a placement of every position consistent with the choices
   std::vector<std::int32_t> found_;    // the last residual question's placement
@@ -134,11 +146,12 @@ class Descent {
 }  // namespace
 
 void descend_to_smallest(PackingState& state, std::int32_t placed,
-                         std::span<const std::int32_t> witness, FeasibilityEngine& engine,
-                         const DescentLimits& limits, SearchCounters& counters) {
+                         std::span<const std::int32_t> witness, PlacementSearch& search,
+                         FeasibilityEngine& engine, const DescentLimits& limits,
+                         SearchCounters& counters) {
   assert(is_placement({state.item_size.data(), static_cast<std::size_t>(state.item_count)},
                       state.bin_room, witness));
-  Descent(state, witness, engine, limits, counters).run(placed);
+  Descent(state, witness, search, engine, limits, counters).run(placed);
   assert(is_placement({state.item_size.data(), static_cast<std::size_t>(state.item_count)},
                       state.bin_room,
                       {state.item_bin.data(), static_cast<std::size_t>(state.item_count)}));

@@ -10,6 +10,7 @@
 
 #include "solver/feasibility/feasibility_engine.h"
 #include "solver/packing_state.h"
+#include "solver/placement_search.h"
 #include "solver/search_counters.h"
 
 namespace binpack {
@@ -21,12 +22,13 @@ struct DescentLimits {
 
 // Pre: state.bin_room holds the capacities; `witness` is a placement of positions
 // 0..state.item_count-1; positions 0..placed-1 of state.item_bin hold the lexicographically
-// smallest placement of that prefix.
+// smallest placement of that prefix, as `search` holds it, and placed < item_count.
 // Post: state.item_bin at positions 0..item_count-1 holds the lexicographically smallest
 // placement of all of them, the one the exhaustive ordered search finds. May throw
 // std::bad_alloc.
 void descend_to_smallest(PackingState& state, std::int32_t placed,
-                         std::span<const std::int32_t> witness, FeasibilityEngine& engine,
-                         const DescentLimits& limits, SearchCounters& counters);
+                         std::span<const std::int32_t> witness, PlacementSearch& search,
+                         FeasibilityEngine& engine, const DescentLimits& limits,
+                         SearchCounters& counters);
 
 }  // namespace binpack

@@ -137,46 +137,57 @@ TEST(SmallestPlacement, MatchesTheLiteralSearchInTheGivenOrder) {
   }
 }
 
-// The descent from a witness, with the smallest placement of a prefix given as its lower bound
-// (none, part, all), and with residuals short enough for the exact search never or always.
+// Packs `in` in its own order by the descent from a witness of the engine's, with the smallest
+// placement of positions 0..placed-1 given as the search holds it.
+Numbers descend(const testing::Instance& in, std::int32_t placed, FeasibilityEngine& engine,
+                const DescentLimits& limits, SearchCounters& counters) {
+  Numbers witness(in.size.size());
+  EXPECT_EQ(engine.decide(in.size, in.capacity, {}, witness, AMPLE, counters), Feasibility::yes);
+  PackingState state = testing::state_of(in);
+  PlacementSearch search;
+  search.start(state);
+  if (placed > 0) {
+    EXPECT_EQ(search.place_longer(state, 0, placed, std::numeric_limits<std::uint64_t>::max()),
+              PlacementSearch::Completion::placed);
+  }
+  descend_to_smallest(state, placed, witness, search, engine, limits, counters);
+  return state.item_bin;
+}
+
+// The descent, with the smallest placement of a prefix (none, some, all but the last item) as its
+// lower bound, and with residuals short enough for the exact search never or always.
 TEST(WitnessDescent, MatchesTheLiteralSearch) {
   Random random(0xde5ce47);
   FeasibilityEngine engine{SearchPatience{}};
   SearchCounters counters;
   for (int i = 0; i < 3000; ++i) {
     const testing::Instance in = placeable(random);
-    const std::size_t n = in.size.size();
-    Numbers witness(n);
-    ASSERT_EQ(engine.decide(in.size, in.capacity, {}, witness, AMPLE, counters),
-              Feasibility::yes);
-    PackingState state = testing::state_of(in);
-    const auto placed = static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(n)));
-    const Numbers prefix = literal_smallest(in, placed);
-    std::copy(prefix.begin(), prefix.end(), state.item_bin.begin());
+    const auto n = static_cast<std::int32_t>(in.size.size());
+    if (n == 0) continue;
+    const std::int32_t placed = uniform(random, 0, n - 1);
     const DescentLimits limits{AMPLE, i % 3 == 0 ? 4 : 0};
-    descend_to_smallest(state, static_cast<std::int32_t>(placed), witness, engine, limits,
-                        counters);
-    ASSERT_EQ(state.item_bin, literal_smallest(in, n)) << testing::to_text(in) << " placed "
-                                                        << placed;
+    ASSERT_EQ(descend(in, placed, engine, limits, counters), literal_smallest(in, in.size.size()))
+        << testing::to_text(in) << " placed " << placed;
   }
   EXPECT_GT(counters.descent_steps, 0u);
   EXPECT_GT(counters.descent_exact, 0u);
 }
 
-// With no nodes for its questions, every step that needs one goes to the exact search, and the
-// answer is still the smallest placement.
+// With no nodes for its questions, every step that needs one goes to the exact search: the one
+// holding the prefix while the descent agrees with it, else one on what is left. The answer is
+// still the smallest placement.
 TEST(WitnessDescent, OpenQuestionsFallToTheExactSearch) {
   Random random(0x0be11);
   FeasibilityEngine engine{SearchPatience{}};
   SearchCounters counters;
   for (int i = 0; i < 1000; ++i) {
     const testing::Instance in = placeable(random);
-    Numbers witness(in.size.size());
-    ASSERT_EQ(engine.decide(in.size, in.capacity, {}, witness, AMPLE, counters),
-              Feasibility::yes);
-    PackingState state = testing::state_of(in);
-    descend_to_smallest(state, 0, witness, engine, DescentLimits{{0, 0}, 0}, counters);
-    ASSERT_EQ(state.item_bin, literal_smallest(in, in.size.size())) << testing::to_text(in);
+    const auto n = static_cast<std::int32_t>(in.size.size());
+    if (n == 0) continue;
+    const std::int32_t placed = i % 2 == 0 ? 0 : uniform(random, 0, n - 1);
+    ASSERT_EQ(descend(in, placed, engine, DescentLimits{{0, 0}, 0}, counters),
+              literal_smallest(in, in.size.size()))
+        << testing::to_text(in) << " placed " << placed;
   }
   EXPECT_GT(counters.descent_exact, 0u);
 }
