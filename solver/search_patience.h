@@ -50,8 +50,8 @@ struct SearchPatience {
   // of the question, at most about 10 ms of work. A most of 0 leaves every question to the
   // search.
   std::uint64_t witness_work_first = 1 << 12;
-  std::uint64_t witness_work_per_item = 64;
-  std::uint64_t witness_work_most = 1 << 22;
+  std::uint64_t witness_work_per_item = 1024;
+  std::uint64_t witness_work_most = 1 << 24;
   // Nodes the exact search may take on one question of the final descent, which asks about what
   // is left once an item is put in a lower bin than its witness's.
   std::uint64_t descent_question_nodes = 256;
