@@ -85,6 +85,28 @@ class TryBudget {
   std::uint64_t spent_ = 0;  // what they have taken
 };
 
+// Witness searches may take together as much work as the rest of the run has done, plus a start,
+// in steps of the witness search: a node of the search counts as NODE_STEPS of them, an item
+// that first fit placed as one. Where drops are many and each is settled at once, the questions
+// then cost no more than the drops themselves.
+class WitnessBudget {
+ public:
+  WitnessBudget() = default;
+
+  // What the next witness search may take, at most `most`.
+  std::uint64_t limit(const SearchCounters& counters, std::uint64_t most) const {
+    const std::uint64_t earned = start_ + NODE_STEPS * counters.nodes + counters.greedy_places;
+    return earned > spent_ ? std::min(most, earned - spent_) : 0;
+  }
+  void spent(std::uint64_t steps) { spent_ += steps; }
+
+ private:
+  static constexpr std::uint64_t START = 1 << 20;
+  static constexpr std::uint64_t NODE_STEPS = 1 << 12;
+  std::uint64_t start_ = START;
+  std::uint64_t spent_ = 0;
+};
+
 // Every attempt fails exactly at the longest prefix of the active order that can be placed at
 // all: in a failed attempt every node fails, so the exhaustive search visits every placement of
 // every prefix. That prefix only grows from one attempt to the next, because a drop at position
@@ -141,8 +163,10 @@ class Attempts {
       known_ = failure;
     }
     if (state_.item_count > 0 && placed_ < state_.item_count) {
-      const DescentLimits limits{{witness_work(state_.item_count), patience_.descent_question_nodes},
-                                 patience_.descent_exact_items};
+      const DescentLimits limits{
+          {witness_work(state_.item_count), patience_.descent_question_nodes},
+          patience_.descent_exact_items,
+          witness_budget_.limit(search_.counters(), std::numeric_limits<std::uint64_t>::max())};
       descend_to_smallest(state_, placed_, questions_.witness(state_.item_count), search_, engine_,
                           limits, search_.counters());
     }
@@ -176,6 +200,7 @@ class Attempts {
       const std::int32_t length = halve ? known_ + (open_from - known_) / 2
                                         : std::max(known_ + 1, open_from - step);
       const Feasibility answer = ask(length);
+      if (answer == Feasibility::unknown && out_of_budgets()) break;
       if (answer == Feasibility::unknown) {
         open_from = length;
         step *= 2;
@@ -195,15 +220,29 @@ class Attempts {
     return known_;
   }
 
+  bool out_of_budgets() const {
+    return budget_.limit(search_.counters()) == 0 &&
+           witness_budget_.limit(search_.counters(), 1) == 0;
+  }
+
   Feasibility ask(std::int32_t length) {
     const std::uint64_t limit = budget_.limit(search_.counters());
+    const std::uint64_t work = witness_budget_.limit(search_.counters(), witness_work(length));
+    // Nothing to answer with: the attempt is left to the search at once.
+    if (limit == 0 && work == 0) return Feasibility::unknown;
     const std::uint64_t before = search_.counters().nodes;
-    const Feasibility answer =
-        questions_.ask(state_, search_, length, placed_, witness_work(length), limit);
+    const Feasibility answer = questions_.ask(state_, search_, length, placed_, work, limit);
+    witness_budget_.spent(questions_.last_witness_work());
     if (limit > 0) {
       budget_.spent(search_.counters().nodes - before, length, answer == Feasibility::unknown);
     }
-    return answer;
+    if (answer != Feasibility::unknown) return answer;
+    // The search's nodes have earned the witness search more work than it had: a second look.
+    const std::uint64_t more = witness_budget_.limit(search_.counters(), witness_work(length));
+    if (more <= work || more < static_cast<std::uint64_t>(length)) return answer;
+    const Feasibility second = questions_.ask(state_, search_, length, placed_, more, 0);
+    witness_budget_.spent(questions_.last_witness_work());
+    return second;
   }
 
   // Where the questions left the failure open, it is found as before: by extending the smallest
@@ -215,8 +254,10 @@ class Attempts {
     SearchCounters& counters = search_.counters();
     ++counters.fallback_attempts;
     const std::int32_t count = state_.item_count;
+    bool first_fit_stopped = true;  // the questions left placed_ where first fit stops
     while (placed_ < count) {
-      placed_ = search_.place_first_fit_run(state_, placed_, count);
+      if (!first_fit_stopped) placed_ = search_.place_first_fit_run(state_, placed_, count);
+      first_fit_stopped = false;
       if (placed_ == count || placed_ + 1 >= infeasible_from) break;
       if (placed_ < known_) {
         // Known to fit: one search to its smallest placement instead of one per position.
@@ -259,6 +300,7 @@ class Attempts {
   const SearchPatience& patience_;
   FittingPrefix fitting_;
   TryBudget budget_;
+  WitnessBudget witness_budget_;
   PrefixQuestions questions_;
   std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
   std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)

@@ -46,9 +46,12 @@ bool FeasibilityEngine::find_witness(std::span<const std::int32_t> sizes,
                                      std::span<std::int32_t> witness, std::uint64_t work_limit,
                                      SearchCounters& counters) {
   assert(witness.size() == sizes.size() && (hint.empty() || hint.size() == sizes.size()));
-  if (work_limit == 0) return false;
+  last_witness_work_ = 0;
+  if (work_limit < sizes.size()) return false;  // a witness search reads every item at least
   // A witness is trusted only once checked: the search is free to be clever.
-  if (!witness_search_.find(sizes, rooms, hint, witness, work_limit)) return false;
+  const bool found = witness_search_.find(sizes, rooms, hint, witness, work_limit);
+  last_witness_work_ = witness_search_.last_work();
+  if (!found) return false;
   if (!is_placement(sizes, rooms, witness)) {
     assert(false && "the witness search returned a placement that overfills a room");
     return false;
@@ -63,6 +66,7 @@ Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
                                       std::span<std::int32_t> witness,
                                       const QuestionLimits& limits, SearchCounters& counters) {
   ++counters.questions;
+  last_witness_work_ = 0;
   if (exceeds_rooms(sizes, rooms)) {
     ++counters.no_by_total;
     return Feasibility::no;

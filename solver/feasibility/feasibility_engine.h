@@ -55,6 +55,9 @@ class FeasibilityEngine {
                     std::span<const std::int32_t> hint, std::span<std::int32_t> witness,
                     std::uint64_t work_limit, SearchCounters& counters);
 
+  // Steps the last witness search took; 0 when the last question had none.
+  std::uint64_t last_witness_work() const { return last_witness_work_; }
+
   // Pre: as decide's, with the items in the order that matters.
   // Post, placed: bins[i] is the room of item i in the lexicographically smallest placement of
   // the items in that order, rooms tried in index order: the one the exhaustive ordered search
@@ -74,6 +77,7 @@ class FeasibilityEngine {
                                           SearchCounters& counters);
 
   WitnessSearch witness_search_;
+  std::uint64_t last_witness_work_ = 0;
   PlacementSearch exact_;              // the exact search, on copies of questions
   PackingState copy_;                  // the question it searches: rooms not full, items in order_
   std::vector<std::int32_t> room_of_;  // per bin of copy_, the room it stands for

@@ -25,21 +25,26 @@ Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search,
   SearchCounters& counters = search.counters();
   ++counters.questions;
   const auto n = static_cast<std::size_t>(length);
-  // The witness search starts from the longest placement at hand of a shorter prefix: the one it
-  // found last, or the smallest placement the search keeps.
-  hint_.assign(n, NO_BIN);
-  if (witness_length_ >= placed) {
-    std::copy_n(witness_.begin(), std::min<std::size_t>(n, std::size_t(witness_length_)),
-                hint_.begin());
-  } else {
-    std::copy_n(state.item_bin.begin(), placed, hint_.begin());
-  }
-  found_.resize(n);
   const std::span<const std::int32_t> sizes(state.item_size.data(), n);
-  if (engine_.find_witness(sizes, capacity_, hint_, found_, witness_work, counters)) {
-    std::copy(found_.begin(), found_.end(), witness_.begin());
-    witness_length_ = length;
-    return Feasibility::yes;
+  last_witness_work_ = 0;
+  if (witness_work >= n) {  // a witness search reads every item at least
+    // The witness search starts from the longest placement at hand of a shorter prefix: the one
+    // it found last, or the smallest placement the search keeps.
+    hint_.assign(n, NO_BIN);
+    if (witness_length_ >= placed) {
+      std::copy_n(witness_.begin(), std::min<std::size_t>(n, std::size_t(witness_length_)),
+                  hint_.begin());
+    } else {
+      std::copy_n(state.item_bin.begin(), placed, hint_.begin());
+    }
+    found_.resize(n);
+    const bool found = engine_.find_witness(sizes, capacity_, hint_, found_, witness_work, counters);
+    last_witness_work_ = engine_.last_witness_work() + n;  // and the hint's and the check's pass
+    if (found) {
+      std::copy(found_.begin(), found_.end(), witness_.begin());
+      witness_length_ = length;
+      return Feasibility::yes;
+    }
   }
   // The search of the attempt itself: it resumes from the smallest placement it keeps, its
   // refuters know this order's prefixes, and a placement it finds is the prefix's smallest.

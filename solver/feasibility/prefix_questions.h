@@ -26,7 +26,7 @@ class PrefixQuestions {
   // Post, yes: the prefix can be placed, and witness() holds a placement of it, or `placed` has
   // become `length` (the search found the prefix's smallest placement, which is then the
   // witness). no: it cannot. unknown: neither within the limits; nothing changed. The witness
-  // search gets `witness_work` steps and the search `node_limit` nodes.
+  // search gets `witness_work` steps (none at 0) and the search `node_limit` nodes.
   Feasibility ask(PackingState& state, PlacementSearch& search, std::int32_t length,
                   std::int32_t& placed, std::uint64_t witness_work, std::uint64_t node_limit);
 
@@ -34,6 +34,9 @@ class PrefixQuestions {
   // and no drop at a lower position came since.
   std::span<const std::int32_t> witness(std::int32_t length) const;
   bool has_witness(std::int32_t length) const { return witness_length_ >= length; }
+
+  // Steps the last question's witness search took, with its start: 0 when it had none.
+  std::uint64_t last_witness_work() const { return last_witness_work_; }
 
   // Pre: the item at `position` was dropped and another took its place.
   void dropped(std::int32_t position) { witness_length_ = std::min(witness_length_, position); }
@@ -43,6 +46,7 @@ class PrefixQuestions {
   std::span<const std::int32_t> capacity_;  // per bin, for the run
   std::vector<std::int32_t> witness_;       // 0..witness_length_-1: a placement of that prefix
   std::int32_t witness_length_ = 0;
+  std::uint64_t last_witness_work_ = 0;
   std::vector<std::int32_t> hint_;   // per position of the question: a bin to start from, or -1
   std::vector<std::int32_t> found_;  // the witness search's answer
 };

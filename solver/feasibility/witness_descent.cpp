@@ -62,10 +62,15 @@ class Descent {
   // holds the placement.
   Feasibility ask(std::int32_t from, std::span<const std::int32_t> rooms) {
     const auto rest = static_cast<std::size_t>(count_ - from);
+    if (work_spent_ + rest > limits_.work_most) return Feasibility::unknown;
     found_.resize(rest);
     const std::span<const std::int32_t> sizes(state_.item_size.data() + from, rest);
     const std::span<const std::int32_t> hint(witness_.data() + from, rest);
-    return engine_.decide(sizes, rooms, hint, found_, limits_.question, counters_);
+    QuestionLimits question = limits_.question;
+    question.witness_work = std::min(question.witness_work, limits_.work_most - work_spent_ - rest);
+    const Feasibility answer = engine_.decide(sizes, rooms, hint, found_, question, counters_);
+    work_spent_ += rest + engine_.last_witness_work();
+    return answer;
   }
 
   // Chooses the bin of position p, no lower than `floor`; false when the exact search placed p
@@ -137,6 +142,7 @@ class Descent {
   std::int32_t count_;
   std::int32_t placed_ = 0;
   bool agreeing_ = true;  // every choice so far is that of the smallest placement of 0..placed_-1
+  std::uint64_t work_spent_ = 0;  // by the questions so far, as limits_.work_most counts it
   std::vector<std::int32_t> room_;     // per bin: capacity less the sizes of the chosen positions
   std::vector<std::int32_t> witness_;  // a placement of every position consistent with the choices
   std::vector<std::int32_t> found_;    // the last residual question's placement

@@ -165,7 +165,7 @@ TEST(WitnessDescent, MatchesTheLiteralSearch) {
     const auto n = static_cast<std::int32_t>(in.size.size());
     if (n == 0) continue;
     const std::int32_t placed = uniform(random, 0, n - 1);
-    const DescentLimits limits{AMPLE, i % 3 == 0 ? 4 : 0};
+    const DescentLimits limits{AMPLE, i % 3 == 0 ? 4 : 0, std::numeric_limits<std::uint64_t>::max()};
     ASSERT_EQ(descend(in, placed, engine, limits, counters), literal_smallest(in, in.size.size()))
         << testing::to_text(in) << " placed " << placed;
   }
@@ -185,7 +185,7 @@ TEST(WitnessDescent, OpenQuestionsFallToTheExactSearch) {
     const auto n = static_cast<std::int32_t>(in.size.size());
     if (n == 0) continue;
     const std::int32_t placed = i % 2 == 0 ? 0 : uniform(random, 0, n - 1);
-    ASSERT_EQ(descend(in, placed, engine, DescentLimits{{0, 0}, 0}, counters),
+    ASSERT_EQ(descend(in, placed, engine, DescentLimits{{0, 0}, 0, std::numeric_limits<std::uint64_t>::max()}, counters),
               literal_smallest(in, in.size.size()))
         << testing::to_text(in) << " placed " << placed;
   }
