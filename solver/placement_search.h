@@ -31,7 +31,9 @@
 //   pattern_weights.{h,cpp}    its weights, and what each room is worth under them per depth
 //   search_patience.h          how long the search waits before its costly proofs
 //   search_counters.{h,cpp}    what the search did, per refuter
-// pack_items.{h,cpp} drives this class in attempts.
+// pack_items.{h,cpp} drives this class in attempts, beside the feasibility engine of
+// solver/feasibility/ (mapped in feasibility_engine.h), which settles most attempts without an
+// ordered search.
 #pragma once
 
 #include <cstdint>

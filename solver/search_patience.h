@@ -46,9 +46,9 @@ struct SearchPatience {
   // once a few tries in a row have proved nothing, each further failure makes the next ones
   // wait twice as long.
   std::int32_t node_proof_items_plain = 256;
-  // Steps the witness search may take on one feasibility question: a start, and a few per item
-  // of the question, at most about 10 ms of work. A most of 0 leaves every question to the
-  // search.
+  // Steps the witness search may take on one feasibility question: a start, and enough per item
+  // of the question for a pass over a thousand bins, at most about 10 ms of work. A most of 0
+  // leaves every question to the search.
   std::uint64_t witness_work_first = 1 << 12;
   std::uint64_t witness_work_per_item = 1024;
   std::uint64_t witness_work_most = 1 << 24;
