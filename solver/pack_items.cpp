@@ -197,8 +197,8 @@ class Attempts {
     bool halve = false;
     std::int32_t open_from = infeasible_from;  // lengths from here to infeasible_from-1 are open
     while (open_from - known_ > 1) {
-      const std::int32_t length = halve ? known_ + (open_from - known_) / 2
-                                        : std::max(known_ + 1, open_from - step);
+      const std::int32_t length =
+          halve ? known_ + (open_from - known_) / 2 : std::max(known_ + 1, open_from - step);
       const Feasibility answer = ask(length);
       if (answer == Feasibility::unknown && out_of_budgets()) break;
       if (answer == Feasibility::unknown) {

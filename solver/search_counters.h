@@ -46,16 +46,17 @@ struct SearchCounters {
   // there is no smaller than the one dropped
   std::uint64_t repeated_failures = 0;
   // The feasibility engine: questions "can these items be placed at all?", by what settled them.
-  std::uint64_t questions = 0;         // asked, of prefixes and of the descent's residuals
-  std::uint64_t yes_by_witness = 0;    // a witness search found a placement
-  std::uint64_t yes_by_search = 0;     // an exact search found one
-  std::uint64_t no_by_total = 0;       // the total or the largest item exceeds the rooms
-  std::uint64_t no_by_search = 0;      // an exact search or its refuters proved none exists
-  std::uint64_t unknown_answers = 0;   // neither within the question's limits
-  std::uint64_t question_nodes = 0;    // nodes the exact searches on copies of questions entered
-  std::uint64_t fallback_attempts = 0; // attempts the questions left open, settled as before
-  std::uint64_t descent_steps = 0;     // positions the witness-led descent placed
-  std::uint64_t descent_exact = 0;     // residuals of the descent left to the exact search
+  std::uint64_t questions = 0;          // asked, of prefixes and of the descent's residuals
+  std::uint64_t yes_by_witness = 0;     // a witness search found a placement
+  std::uint64_t yes_by_search = 0;      // an exact search found one
+  std::uint64_t no_by_total = 0;        // the total or the largest item exceeds the rooms
+  std::uint64_t no_by_search = 0;       // an exact search or its refuters proved none exists
+  std::uint64_t unknown_answers = 0;    // neither within the question's limits
+  std::uint64_t question_nodes = 0;     // nodes questions took (those of the attempt's own search
+                                        // are counted in `nodes` too)
+  std::uint64_t fallback_attempts = 0;  // attempts the questions left open, settled as before
+  std::uint64_t descent_steps = 0;      // positions the witness-led descent placed
+  std::uint64_t descent_exact = 0;      // residuals of the descent left to the exact search
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 
   std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }

@@ -346,7 +346,8 @@ Instance barely_over(Random& random) {
   in.capacity = values(random, uniform(random, 2, 4), 10, 40);
   std::int64_t room = 0;
   for (const std::int32_t c : in.capacity) room += c;
-  const std::int64_t target = room + std::max<std::int64_t>(1, room * uniform(random, 1, 50) / 1000);
+  const std::int64_t target =
+      room + std::max<std::int64_t>(1, room * uniform(random, 1, 50) / 1000);
   std::int64_t total = 0;
   while (total < target && in.size.size() < 13) {
     const std::int32_t size = uniform(random, 1, 12);

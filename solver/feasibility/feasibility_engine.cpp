@@ -63,8 +63,8 @@ bool FeasibilityEngine::find_witness(std::span<const std::int32_t> sizes,
 Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
                                       std::span<const std::int32_t> rooms,
                                       std::span<const std::int32_t> hint,
-                                      std::span<std::int32_t> witness,
-                                      const QuestionLimits& limits, SearchCounters& counters) {
+                                      std::span<std::int32_t> witness, const QuestionLimits& limits,
+                                      SearchCounters& counters) {
   ++counters.questions;
   last_witness_work_ = 0;
   if (exceeds_rooms(sizes, rooms)) {

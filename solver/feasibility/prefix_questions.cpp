@@ -18,9 +18,9 @@ std::span<const std::int32_t> PrefixQuestions::witness(std::int32_t length) cons
   return {witness_.data(), static_cast<std::size_t>(length)};
 }
 
-Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search,
-                                 std::int32_t length, std::int32_t& placed,
-                                 std::uint64_t witness_work, std::uint64_t node_limit) {
+Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search, std::int32_t length,
+                                 std::int32_t& placed, std::uint64_t witness_work,
+                                 std::uint64_t node_limit) {
   assert(placed < length && length <= state.item_count);
   SearchCounters& counters = search.counters();
   ++counters.questions;
@@ -38,7 +38,8 @@ Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search,
       std::copy_n(state.item_bin.begin(), placed, hint_.begin());
     }
     found_.resize(n);
-    const bool found = engine_.find_witness(sizes, capacity_, hint_, found_, witness_work, counters);
+    const bool found =
+        engine_.find_witness(sizes, capacity_, hint_, found_, witness_work, counters);
     last_witness_work_ = engine_.last_witness_work() + n;  // and the hint's and the check's pass
     if (found) {
       std::copy(found_.begin(), found_.end(), witness_.begin());

@@ -120,8 +120,8 @@ class Descent {
   void place_rest_exactly(std::int32_t p) {
     ++counters_.descent_exact;
     if (agreeing_) {
-      [[maybe_unused]] const auto result = search_.place_longer(
-          state_, placed_, count_, std::numeric_limits<std::uint64_t>::max());
+      [[maybe_unused]] const auto result =
+          search_.place_longer(state_, placed_, count_, std::numeric_limits<std::uint64_t>::max());
       assert(result == PlacementSearch::Completion::placed);
       return;
     }
@@ -142,7 +142,7 @@ class Descent {
   std::int32_t count_;
   std::int32_t placed_ = 0;
   bool agreeing_ = true;  // every choice so far is that of the smallest placement of 0..placed_-1
-  std::uint64_t work_spent_ = 0;  // by the questions so far, as limits_.work_most counts it
+  std::uint64_t work_spent_ = 0;       // by the questions so far, as limits_.work_most counts it
   std::vector<std::int32_t> room_;     // per bin: capacity less the sizes of the chosen positions
   std::vector<std::int32_t> witness_;  // a placement of every position consistent with the choices
   std::vector<std::int32_t> found_;    // the last residual question's placement

@@ -16,7 +16,7 @@
 namespace binpack {
 
 struct DescentLimits {
-  QuestionLimits question;          // what each residual question may take
+  QuestionLimits question;            // what each residual question may take
   std::int32_t exact_items_most = 0;  // residuals this short go to the exact ordered search
   // Steps all its questions may take together, counting a step per item of each residual for
   // the copy the engine makes; beyond, every open step goes to the exact ordered search.

@@ -97,7 +97,8 @@ bool WitnessSearch::find(std::span<const std::int32_t> sizes, std::span<const st
       greedy_pass(sizes, rooms, {}, bin_of, order, false, work_limit, last_work_)) {
     return true;
   }
-  return last_work_ < work_limit && greedy_pass(sizes, rooms, {}, bin_of, order, true, work_limit, last_work_);
+  return last_work_ < work_limit &&
+         greedy_pass(sizes, rooms, {}, bin_of, order, true, work_limit, last_work_);
 }
 
 }  // namespace binpack

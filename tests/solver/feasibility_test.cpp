@@ -59,10 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"item_larger_than_every_room", {5, 5}, {6}, Feasibility::no},
         QuestionCase{"full_rooms_take_nothing", {0, 4, 0}, {2, 2}, Feasibility::yes},
         // First fit decreasing puts both 5s together and strands a 3; 5+4+3 twice fills both.
-        QuestionCase{"first_fit_decreasing_misses_it", {12, 12}, {5, 5, 4, 4, 3, 3},
-                     Feasibility::yes},
+        QuestionCase{
+            "first_fit_decreasing_misses_it", {12, 12}, {5, 5, 4, 4, 3, 3}, Feasibility::yes},
         QuestionCase{"total_fits_but_no_two_share", {10, 10}, {6, 6, 6}, Feasibility::no},
-        QuestionCase{"values_near_2_31", {2147483647, 2147483646}, {2147483646, 2147483647},
+        QuestionCase{"values_near_2_31",
+                     {2147483647, 2147483646},
+                     {2147483646, 2147483647},
                      Feasibility::yes}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -165,7 +167,8 @@ TEST(WitnessDescent, MatchesTheLiteralSearch) {
     const auto n = static_cast<std::int32_t>(in.size.size());
     if (n == 0) continue;
     const std::int32_t placed = uniform(random, 0, n - 1);
-    const DescentLimits limits{AMPLE, i % 3 == 0 ? 4 : 0, std::numeric_limits<std::uint64_t>::max()};
+    const DescentLimits limits{AMPLE, i % 3 == 0 ? 4 : 0,
+                               std::numeric_limits<std::uint64_t>::max()};
     ASSERT_EQ(descend(in, placed, engine, limits, counters), literal_smallest(in, in.size.size()))
         << testing::to_text(in) << " placed " << placed;
   }
@@ -185,8 +188,10 @@ TEST(WitnessDescent, OpenQuestionsFallToTheExactSearch) {
     const auto n = static_cast<std::int32_t>(in.size.size());
     if (n == 0) continue;
     const std::int32_t placed = i % 2 == 0 ? 0 : uniform(random, 0, n - 1);
-    ASSERT_EQ(descend(in, placed, engine, DescentLimits{{0, 0}, 0, std::numeric_limits<std::uint64_t>::max()}, counters),
-              literal_smallest(in, in.size.size()))
+    ASSERT_EQ(
+        descend(in, placed, engine,
+                DescentLimits{{0, 0}, 0, std::numeric_limits<std::uint64_t>::max()}, counters),
+        literal_smallest(in, in.size.size()))
         << testing::to_text(in) << " placed " << placed;
   }
   EXPECT_GT(counters.descent_exact, 0u);
