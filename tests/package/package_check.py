@@ -201,13 +201,18 @@ def mode_draw(args):
 
 # --- install, consumer, debian -----------------------------------------------------------------
 
+# The static libraries under libbinpack.a, installed only to be linked.
+INSTALLED_LAYERS = ("memory", "base", "knapsack", "lp", "node", "bounds", "search", "reader")
+
+
 def expected_files(args):
     cmake_dir = f"{args.libdir}/cmake/binpack"
     return {
         f"{args.bindir}/binpack", f"{args.bindir}/binpack-draw",
         f"{args.mandir}/man1/binpack.1", f"{args.mandir}/man1/binpack-draw.1",
         f"{args.includedir}/binpack/binpack.h",
-        f"{args.libdir}/libbinpack.a", f"{args.libdir}/libbinpack_core.a",
+        f"{args.libdir}/libbinpack.a",
+        *(f"{args.libdir}/libbinpack_{layer}.a" for layer in INSTALLED_LAYERS),
         f"{cmake_dir}/binpackConfig.cmake", f"{cmake_dir}/binpackConfigVersion.cmake",
         f"{cmake_dir}/binpackTargets.cmake",
     }

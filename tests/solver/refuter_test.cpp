@@ -14,7 +14,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "solver/search_counters.h"
+#include "solver/base/search_counters.h"
 #include "support/solver_assignment.h"
 
 namespace binpack {

@@ -13,9 +13,9 @@
 #include "instance_families.h"
 #include "oracle/literal_search.h"
 #include "packed_state.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/placement_search.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
+#include "solver/search/placement_search.h"
 
 namespace binpack {
 namespace {
