@@ -3,35 +3,7 @@
 // provably holds no complete placement. A node is looked at by the refuters when the search
 // enters it, and again, by the costly ones, each time its subtree has taken twice as long.
 //
-// Where each part lives:
-//   placement_search.{h,cpp}   this class: the loop over an explicit stack of frames, and the
-//                              rules that choose the next bin (dominant bin, equal sizes, rooms of
-//                              equal worth tried once)
-//   search_frame.h             one frame per depth of that stack
-//   live_rooms.{h,cpp}         the rooms left while a search runs (the only copy), first fit
-//   room_tree.{h,cpp}          the max tree behind first fit
-//   item_facts.{h,cpp}         the items left below each depth: totals, extremes, sorted sizes,
-//                              what a room is worth to them
-//   subset_sums.{h,cpp}        reachable totals behind a room's worth
-//   usable_rooms.{h,cpp}       the rooms of a node that matter: cut to worth, or gathered
-//   search_node.h              what a refuter sees of a node
-//   refuter.h                  the refuter interface and the list; refuter_list.cpp its order
-//   refute_*.cpp               one refuter each, cheapest first: largest_and_total,
-//                              reachable_fill, scarce_rooms, failure_memo, reduced_cost,
-//                              size_thresholds, single_item_rooms, dual_feasible,
-//                              completion_oracle, pattern_lp, long_completion
-//   prefix_sizes.{h,cpp}       a long prefix's sizes counted per distinct size across drops,
-//                              for the dual feasible functions' check of the whole prefix
-//   completion_oracle.{h,cpp}  exact test for a few items in a few rooms
-//   failure_memo.{h,cpp}       failed nodes by depth and canonical rooms, within a budget
-//   hash_mix.h                 the hash that the memo and the completion test's cache share
-//   pattern_lp.{h,cpp}         the LP over packing patterns, whose proofs are integer
-//                              certificates
-//   knapsack.{h,cpp}           the exact knapsacks that price its columns and check its proofs
-//   pattern_weights.{h,cpp}    its weights, and what each room is worth under them per depth
-//   search_patience.h          how long the search waits before its costly proofs
-//   search_counters.{h,cpp}    what the search did, per refuter
-// pack_items.{h,cpp} drives this class in attempts.
+// solver/README.md maps the parts it uses. pack_items.{h,cpp} drives this class in attempts.
 #pragma once
 
 #include <cstdint>
