@@ -11,29 +11,13 @@
 #include <functional>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/bounds/completion_oracle.h"
 #include "solver/bounds/refuter.h"
 
 namespace binpack {
 
 namespace {
-
-// At a long node the oracle may spend this much per node that the subtree has taken: a step
-// (an item looked at) costs about this fraction of a search node, so where the oracle cannot
-// decide it costs about what the subtree has. The limit doubles with each look, as the wait
-// does. Long nodes nest, so the steps that looks took since the first look at a node, at the
-// node itself and at long nodes below it, come off its later limits: otherwise a node deep in a
-// tight search pays once for each long node above it, and on u250_12 `short` the looks that
-// decided nothing took 70% of the run. The first look keeps its whole limit, although the
-// subtree it follows may hold looks of its own: counting those too starved the looks that
-// settle subtrees (on u250_12 `short` six times the nodes; on a triplet draw five times).
-constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
-// And no look may take more than this, however large the subtree: what the test decides, it
-// has decided well within it. On the published instances and the generated families no look
-// that decided took more than about 720,000 steps. Past it, the steps went to looks that
-// decided nothing, with limits of up to 25 million: on u250_12 `short`, 2.4 of the 3.6 billion
-// steps its looks took.
-constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 
 class CompletionOracleRefuter final : public NodeRefuter {
  public:
@@ -67,10 +51,17 @@ class CompletionOracleRefuter final : public NodeRefuter {
     }
     assert(static_cast<std::size_t>(node.depth()) < spent_at_first_look_.size());
     std::int64_t& mark = spent_at_first_look_[static_cast<std::size_t>(node.depth())];
+    // The limit follows what the subtree has taken (knobs::LONG_STEPS_PER_NODE) and doubles
+    // with each look, as the wait does. Long nodes nest, so the steps that looks took since the
+    // first look at a node, at the node itself and at long nodes below it, come off its later
+    // limits: otherwise a node deep in a tight search pays once for each long node above it. The
+    // first look keeps its whole limit, although the subtree it follows may hold looks of its
+    // own: counting those too starves the looks that settle subtrees.
     if (node.first_long_look()) mark = spent_;
     const std::int64_t earned =
-        LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()) - (spent_ - mark);
-    const std::int64_t limit = std::max(steps_, std::min(earned, LONG_STEPS_MOST));
+        knobs::LONG_STEPS_PER_NODE * static_cast<std::int64_t>(node.subtree_effort()) -
+        (spent_ - mark);
+    const std::int64_t limit = std::max(steps_, std::min(earned, knobs::LONG_STEPS_MOST));
     const auto verdict = oracle_.decide(sizes, rest, rooms.room, rooms.count, limit);
     spent_ += oracle_.steps_taken();
     return verdict == CompletionOracle::Verdict::does_not_fit;

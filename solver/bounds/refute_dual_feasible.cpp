@@ -13,21 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/bounds/refuter.h"
 #include "solver/node/prefix_sizes.h"
 
 namespace binpack {
 
 namespace {
-
-// At most this many rooms are sorted at a node.
-constexpr std::int32_t NODE_ROOMS_MAX = 256;
-// At most this many thresholds l are tried at a node; all distinct sizes at the prefix probe.
-constexpr std::int32_t NODE_THRESHOLDS = 16;
-constexpr std::int64_t ROUNDING_KS = 4;
-// A long prefix is counted per distinct size rather than sorted at the probe where it has at
-// most one threshold per this many items.
-constexpr std::int32_t THRESHOLDS_PER_ITEM = 8;
 
 // Values in non-increasing order with their running sums, for sums over ranges of values.
 struct SortedValues {
@@ -51,9 +43,9 @@ struct SortedValues {
 // Whether the roundings' totals over these many items and rooms, each at most `capacity`, could
 // overflow.
 bool rounding_overflows(std::int32_t item_count, std::int32_t room_count, std::int64_t capacity) {
-  return (static_cast<double>(item_count) + room_count) * (ROUNDING_KS + 1) *
+  return (static_cast<double>(item_count) + room_count) * (knobs::DFF_ROUNDING_KS + 1) *
              static_cast<double>(capacity) >
-         4e18;
+         knobs::DFF_SUM_MOST;
 }
 
 std::int64_t rounded(std::int64_t x, std::int64_t capacity, std::int64_t k) {
@@ -87,7 +79,7 @@ class RoundedSums {
   // Extends the sums to the first `count` values, with C the largest room. Pre: their totals
   // cannot overflow.
   void extend(const std::int32_t* value, std::int32_t count, std::int64_t capacity) {
-    for (std::int64_t k = 1; k <= ROUNDING_KS; ++k) {
+    for (std::int64_t k = 1; k <= knobs::DFF_ROUNDING_KS; ++k) {
       std::vector<std::int64_t>& sum = sums_[static_cast<std::size_t>(k - 1)];
       if (sum.size() <= static_cast<std::size_t>(count)) {
         sum.resize(std::max(static_cast<std::size_t>(count) + 1, 2 * sum.size()));
@@ -105,7 +97,7 @@ class RoundedSums {
   }
 
  private:
-  std::array<std::vector<std::int64_t>, ROUNDING_KS> sums_;
+  std::array<std::vector<std::int64_t>, knobs::DFF_ROUNDING_KS> sums_;
   std::int32_t summed_ = 0;  // total(k, i) is correct for i <= summed_
 };
 
@@ -151,12 +143,12 @@ class DualFeasible final : public NodeRefuter {
       // Where rooms are kept per bin, every bin counts, not only those worth something: with
       // that many bins the rounding at nodes costs more than it closes.
       const std::int32_t counted = usable.cut ? node.rooms().bin_count : usable.count;
-      if (counted > NODE_ROOMS_MAX) return false;
+      if (counted > knobs::DFF_NODE_ROOMS_MAX) return false;
       room_count = usable.count;
       std::copy_n(usable.room, room_count, rooms_.begin());
     } else {
       const RoomView& view = node.rooms();
-      if (view.bin_count > NODE_ROOMS_MAX) return false;
+      if (view.bin_count > knobs::DFF_NODE_ROOMS_MAX) return false;
       for (std::int32_t b = 0; b < view.bin_count; ++b) {
         if (view.room[b] >= node.smallest()) {
           rooms_[static_cast<std::size_t>(room_count++)] = view.room[b];
@@ -254,8 +246,8 @@ class DualFeasible final : public NodeRefuter {
       prefix_counts_[1] = prefix_counts_[0];
     }
     const PrefixSizes& any = prefix_counts_[0];
-    if (prefix_counts_min_ > 0 &&
-        any.distinct() - any.rank_above(capacity / 2) > item_count / THRESHOLDS_PER_ITEM) {
+    if (prefix_counts_min_ > 0 && any.distinct() - any.rank_above(capacity / 2) >
+                                      item_count / knobs::DFF_THRESHOLDS_PER_ITEM) {
       return nullptr;
     }
     const auto distance = [item_count](const PrefixSizes& counts) {
@@ -281,7 +273,7 @@ class DualFeasible final : public NodeRefuter {
     std::int32_t tried = 0;
     for (std::int32_t i = items.above(capacity / 2); i < item_count; ++i) {
       if (i > 0 && sizes[i] == sizes[i - 1]) continue;
-      if (!all_thresholds && ++tried > NODE_THRESHOLDS) break;
+      if (!all_thresholds && ++tried > knobs::DFF_NODE_THRESHOLDS) break;
       if (items.weight(capacity, sizes[i]) > rooms.weight(capacity, sizes[i])) return true;
     }
 
@@ -294,7 +286,7 @@ class DualFeasible final : public NodeRefuter {
   static bool rounds_refute(std::int32_t item_count, std::int32_t room_count, std::int64_t capacity,
                             ItemRounded item_rounded, RoomRounded room_rounded) {
     if (rounding_overflows(item_count, room_count, capacity)) return false;
-    for (std::int64_t k = 1; k <= ROUNDING_KS; ++k) {
+    for (std::int64_t k = 1; k <= knobs::DFF_ROUNDING_KS; ++k) {
       if (item_rounded(k) > room_rounded(k)) return true;
     }
     return false;

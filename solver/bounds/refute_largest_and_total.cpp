@@ -1,14 +1,11 @@
 // The largest item against the largest room, and the total size against the room that can take
 // at least the smallest item. O(1), plus a scan of the rooms when bins are few.
+#include "solver/base/knobs.h"
 #include "solver/bounds/refuter.h"
 
 namespace binpack {
 
 namespace {
-
-// Bin counts up to this are scanned in full; above it only the aggregates are used, so a node
-// costs O(1) there.
-constexpr std::int32_t SCANNED_BINS = 64;
 
 class LargestAndTotal final : public NodeRefuter {
  public:
@@ -20,7 +17,7 @@ class LargestAndTotal final : public NodeRefuter {
     const RoomView& rooms = node.rooms();
     if (node.largest() > rooms.largest) return true;
     if (node.item_total() > rooms.total) return true;
-    if (rooms.bin_count > SCANNED_BINS) return false;
+    if (rooms.bin_count > knobs::SCANNED_BINS) return false;
     // Room too small for even the smallest item is waste.
     std::int64_t usable = 0;
     for (std::int32_t b = 0; b < rooms.bin_count; ++b) {

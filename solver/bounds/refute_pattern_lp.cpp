@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/base/run_budget.h"
 #include "solver/bounds/refuter.h"
 #include "solver/lp/pattern_lp.h"
@@ -38,36 +39,6 @@
 namespace binpack {
 
 namespace {
-
-// Pivots one question may take: a base, plus a multiple of its rows.
-constexpr std::int64_t PIVOTS_BASE = 200;
-constexpr std::int64_t PIVOTS_PER_ROW = 20;
-// Rows up to which the LP of a prefix waits no longer than the patience says. Beyond, the wait
-// grows with the square of the rows: on disks counted in bytes, with 370-400 distinct sizes, the
-// prefix's LP had run out of pivots after some 8,000, each costing eight to ten times one of
-// 128 rows, on searches that backed up through their prefix in a few thousand nodes anyway.
-constexpr std::uint64_t LP_ROWS_PLAIN = 128;
-// Nodes with more items left than the patience's plain limit (256) try the last proof's weights
-// with a grace: a failed try there can cost as much as a few nodes. On disks counted in bytes, 500
-// files, where the tries never prove anything, the same nodes took up to 6.5% more instructions.
-// So once MANY_ITEMS_GRACE tries in a row have failed, each further failure makes the next ones
-// wait twice as long. A grace of a few tries keeps them going where they often prove: on 5,000
-// items into 100 bins within 0.1% of their total, half of some 22,000 tries proved their node;
-// never waiting took 35,940 nodes, waiting after every failure 67,088, and the grace 45,232.
-constexpr std::uint64_t MANY_ITEMS_GRACE = 4;
-// Nodes that try the last proof try the weights of more than it (as many as the patience
-// says) only where the check of the first was answered by a table of at most this much work: on
-// Falkenauer's u250_12 `short` four proofs close the tight subtrees before they grow long, in
-// 161,148 nodes instead of 480,740. Checks that search the rooms, or read a larger table, cost
-// more than the nodes they save: on `lp_gap_large` seed 4 twice the time, and on 100 bins of
-// different capacities, with tables of some 77,000 steps on average, 1.16 times the time at
-// twice this limit.
-constexpr std::int64_t CHEAP_CHECK_WORK = std::int64_t{1} << 14;
-// Proofs of long nodes whose weights are kept. Where one of them proves a long node, its LP is
-// not needed: a failed try costs at most a pricing round, and often only the knapsacks' bounds,
-// where on 100 bins of different capacities an LP takes some 185 pivots. Beyond 16, the tries
-// that fail cost more than the LPs they save, on disks counted in bytes.
-constexpr std::size_t RECENT_PROOFS = 16;
 
 // Where a costly try mostly fails again once it has failed: after `grace` failures in a row, each
 // further failure makes the next 1, 2, 4, ... chances go without it, until a try succeeds.
@@ -170,7 +141,7 @@ class PatternLpRefuter final : public NodeRefuter {
     if (!group_node(node)) return true;
     if (proof_proves(recent_proofs_.front(), node)) return true;
     const std::int64_t work = lp_.last_check_table_work();
-    if (work < 0 || work > CHEAP_CHECK_WORK) return false;
+    if (work < 0 || work > knobs::CHEAP_CHECK_WORK) return false;
     const std::size_t tries = std::min(patience_.node_proofs, recent_proofs_.size());
     return first_proof_proving(node, 1, tries) < tries;
   }
@@ -189,8 +160,9 @@ class PatternLpRefuter final : public NodeRefuter {
     if (prefix_count_ == 0) return 0;
     group_prefix();
     const std::uint64_t rows = prefix_sizes_.size() + prefix_rooms_.size();
-    return std::min(patience_.lp_wait_most * rows * rows / (LP_ROWS_PLAIN * LP_ROWS_PLAIN),
-                    patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
+    return std::min(
+        patience_.lp_wait_most * rows * rows / (knobs::LP_ROWS_PLAIN * knobs::LP_ROWS_PLAIN),
+        patience_.lp_wait_per_item * static_cast<std::uint64_t>(prefix_count_));
   }
 
   // Groups the prefix's sizes, and the bins' capacities that take its smallest item, once per
@@ -248,7 +220,8 @@ class PatternLpRefuter final : public NodeRefuter {
     if (rooms.empty()) return true;
     if (sizes.size() + rooms.size() > patience_.lp_rows_most) return false;
     const auto rows = static_cast<std::int64_t>(sizes.size() + rooms.size());
-    const bool proved = lp_.refutes(sizes, rooms, PIVOTS_BASE + PIVOTS_PER_ROW * rows, goal);
+    const bool proved =
+        lp_.refutes(sizes, rooms, knobs::LP_PIVOTS_BASE + knobs::LP_PIVOTS_PER_ROW * rows, goal);
     ran_out_ = lp_.ran_out();
     if (proved) return true;
     weights_.set(sizes, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
@@ -299,7 +272,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // makes way, and its storage is reused.
   // Pre: the LP has just proved the node whose classes are in sizes_.
   void keep_proof() {
-    if (recent_proofs_.size() < RECENT_PROOFS) recent_proofs_.emplace_back();
+    if (recent_proofs_.size() < knobs::RECENT_PROOFS) recent_proofs_.emplace_back();
     std::rotate(recent_proofs_.begin(), recent_proofs_.end() - 1, recent_proofs_.end());
     RecentProof& proof = recent_proofs_.front();
     proof.weights.clear();
@@ -363,7 +336,7 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<RoomSupply> capacities_;  // per run: the bins' capacities, grouped, largest first
   std::vector<RoomSupply> rooms_;
   // Over the run: long nodes' proofs, the one that last proved a node first; at most
-  // RECENT_PROOFS.
+  // knobs::RECENT_PROOFS.
   std::vector<RecentProof> recent_proofs_;
   std::vector<std::int64_t> mapped_;      // scratch: a proof's weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
@@ -377,7 +350,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // Over the run: the prefix LPs, which go without after they run out of pivots, and the tries
   // of the last proof at nodes with many items left.
   Backoff prefix_lps_{0};
-  Backoff many_items_{MANY_ITEMS_GRACE};
+  Backoff many_items_{knobs::MANY_ITEMS_GRACE};
 };
 
 }  // namespace

@@ -1,13 +1,12 @@
 // Items of size t or more number no more than the rooms can take of them: a room of r takes at
 // most r / t. Checked for the few largest distinct sizes, where a shortage of big enough rooms
 // shows first.
+#include "solver/base/knobs.h"
 #include "solver/bounds/refuter.h"
 
 namespace binpack {
 
 namespace {
-
-constexpr int THRESHOLDS = 8;
 
 class SizeThresholds final : public NodeRefuter {
  public:
@@ -21,7 +20,7 @@ class SizeThresholds final : public NodeRefuter {
     if (!rooms.complete) return false;
     const std::int32_t item_count = node.items_left();
     int checked = 0;
-    for (std::int32_t i = 0; i < item_count && checked < THRESHOLDS; ++i) {
+    for (std::int32_t i = 0; i < item_count && checked < knobs::SIZE_THRESHOLDS; ++i) {
       if (i + 1 < item_count && sizes[i + 1] == sizes[i]) continue;
       ++checked;
       const std::int64_t need = i + 1;  // items of size sizes[i] or more

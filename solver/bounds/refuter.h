@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/base/packing_state.h"
 #include "solver/base/search_counters.h"
-#include "solver/base/search_patience.h"
 #include "solver/lp/pattern_weights.h"
 #include "solver/node/failure_memo.h"
 #include "solver/node/search_node.h"

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <utility>
 
+#include "solver/base/knobs.h"
 #include "solver/base/vector_kernels.h"
 
 namespace binpack {
@@ -22,50 +23,11 @@ std::pair<std::size_t, std::size_t> nonzero_span(const double* row, std::size_t 
   return {low, high};
 }
 
-// Duals are rounded down to integers after scaling by this; weights times demands stay far
-// inside int64 for any demand total below 2^31.
-constexpr double WEIGHT_SCALE = 1073741824.0;  // 2^30
-// Work one knapsack may spend before answering with its upper bound.
-constexpr std::int64_t KNAPSACK_STEPS = 20000;
-// The same at a pricing round's first look. Where weights are nearly proportional to sizes, as
-// near the LP's optimum, the search is one for subset sums, which a large room makes long; most
-// rounds are settled by what a short search finds, and only the others look again for longer.
-constexpr std::int64_t KNAPSACK_STEPS_FIRST = 2000;
-// The same once more, for the rooms whose search ran out, when the LP has reached its optimum
-// above 1 without a certificate: its last weights are the closest to a proof it has, and only
-// those rooms' upper bounds stand in the way. On `lp_gap_large` seed 4, whose rooms ask for
-// subset sums of 130 distinct sizes, these last looks took at most 55,000 steps together and
-// proved 33 such LPs, and the search took 37,719 nodes instead of 125,934.
-constexpr std::int64_t KNAPSACK_STEPS_LAST = std::int64_t{1} << 16;
-// Steps one table of knapsacks for all room classes may take.
-constexpr std::int64_t TABLE_WORK = std::int64_t{1} << 18;
-// Steps the coarse table of upper bounds for a node's check may take: some hundred classes at
-// the grain it counts in.
-constexpr std::int64_t CEILING_WORK = std::int64_t{1} << 19;
-// Weighed sizes below which a search per room class answers instead of the table.
-constexpr std::size_t TABLE_SIZES_MIN = 4;
-// Reduced costs above this count as zero.
-constexpr double TOLERANCE = 1e-9;
-// How far below 1 the t of a basic solution must be before the items count as fitting the
-// relaxation: rounding in the basis must not end an LP that a proof was about to end.
-constexpr double FITS_MARGIN = 1e-9;
-// How far below zero a basic value may lie and still count as zero, when a warm start's basis is
-// made feasible.
-constexpr double NEGATIVE_MARGIN = 1e-9;
-// Pivots between fresh inversions of the basis, which keep rounding error from piling up: this
-// many, or one per row where there are more rows. An inversion costs about what a pivot per row
-// of the basis costs, so it never takes more than the pivots between.
-constexpr std::int64_t REFACTOR_EVERY = 100;
-// Degenerate pivots in a row after which columns enter in index order (Bland), which cannot
-// cycle.
-constexpr std::int64_t DEGENERATE_RUN = 30;
-
 // Debug check of a certificate, by a routine independent of the knapsack's branch and bound: a
 // dynamic program over the room in units of the sizes' divisor, one item at a time. Rooms too
 // large for it are taken as proved.
 [[maybe_unused]] bool certificate_holds(const std::vector<KnapsackClass>& weighed,
                                         const std::vector<RoomSupply>& rooms) {
-  constexpr std::int64_t UNITS_MAX = 1 << 14;
   std::int64_t unit = 0;
   WideInt items = 0;
   for (const KnapsackClass& c : weighed) {
@@ -75,7 +37,7 @@ constexpr std::int64_t DEGENERATE_RUN = 30;
   WideInt held = 0;
   for (const RoomSupply& room : rooms) {
     const std::int64_t units = room.room / unit;
-    if (units > UNITS_MAX) return true;
+    if (units > knobs::CERTIFICATE_CHECK_UNITS_MAX) return true;
     std::vector<std::int64_t> best(static_cast<std::size_t>(units) + 1, 0);
     for (const KnapsackClass& c : weighed) {
       const auto step = static_cast<std::size_t>(c.size / unit);
@@ -144,7 +106,7 @@ bool PatternLp::refactor() {
     for (std::size_t i = c + 1; i < n; ++i) {
       if (std::fabs(basis[i * n + c]) > std::fabs(basis[best * n + c])) best = i;
     }
-    if (std::fabs(basis[best * n + c]) < 1e-11) return false;
+    if (std::fabs(basis[best * n + c]) < knobs::SINGULAR_PIVOT) return false;
     if (best != c) {
       std::swap_ranges(&basis[c * n], &basis[c * n] + n, &basis[best * n]);
       std::swap_ranges(&inverse_[c * n], &inverse_[c * n] + n, &inverse_[best * n]);
@@ -195,16 +157,16 @@ bool PatternLp::certified(const std::vector<double>& dual) {
   double largest = 0.0;
   for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, dual[i]);
   if (!(largest > 0.0)) return false;
-  const double scale = WEIGHT_SCALE / largest;
+  const double scale = knobs::WEIGHT_SCALE / largest;
   weighed_.resize(m);
   for (std::size_t i = 0; i < m; ++i) {
-    const double pi = std::clamp(dual[i] * scale, 0.0, WEIGHT_SCALE);
+    const double pi = std::clamp(dual[i] * scale, 0.0, knobs::WEIGHT_SCALE);
     const auto weight = static_cast<std::int64_t>(std::floor(pi));
     weighed_[i] = {(*sizes_)[i].size, (*sizes_)[i].demand, weight};
     items_weight_ += static_cast<WideInt>(weight) * (*sizes_)[i].demand;
   }
-  rooms_weight_ =
-      narrow_held(items_weight_, held_weight(&dual, KNAPSACK_STEPS_FIRST), KNAPSACK_STEPS);
+  rooms_weight_ = narrow_held(items_weight_, held_weight(&dual, knobs::KNAPSACK_STEPS_FIRST),
+                              knobs::KNAPSACK_STEPS);
   return weighed_prove();
 }
 
@@ -225,7 +187,7 @@ bool PatternLp::weighed_prove() {
 // The last pricing round's check again, with longer searches of the rooms whose search ran out.
 // Pre: certified() was the last to weigh, and nothing has used knapsack_ since.
 bool PatternLp::certified_at_last() {
-  rooms_weight_ = narrow_held(items_weight_, rooms_weight_, KNAPSACK_STEPS_LAST);
+  rooms_weight_ = narrow_held(items_weight_, rooms_weight_, knobs::KNAPSACK_STEPS_LAST);
   return weighed_prove();
 }
 
@@ -251,7 +213,7 @@ WideInt PatternLp::held_weight(const std::vector<double>* dual, std::int64_t ste
     if (dual == nullptr) continue;
     double priced = (*dual)[m + k];
     for (std::size_t i = 0; i < m; ++i) priced += (*dual)[i] * take_[i];
-    if (priced > TOLERANCE) add_pattern(k, take_);
+    if (priced > knobs::TOLERANCE) add_pattern(k, take_);
   }
   return held;
 }
@@ -284,7 +246,8 @@ WideInt PatternLp::narrow_held(WideInt items_weight, WideInt held, std::int64_t 
 bool PatternLp::table_answers(std::int64_t largest_room) {
   std::size_t weighed = 0;
   for (const KnapsackClass& k : weighed_) weighed += k.weight > 0 && k.count > 0 ? 1 : 0;
-  return weighed >= TABLE_SIZES_MIN && table_.build(weighed_, largest_room, TABLE_WORK);
+  return weighed >= knobs::TABLE_SIZES_MIN &&
+         table_.build(weighed_, largest_room, knobs::TABLE_WORK);
 }
 
 // The heaviest selection under weighed_ that `room` holds, or an upper bound on it where the
@@ -306,11 +269,11 @@ bool PatternLp::proves(const std::vector<SizeDemand>& sizes, const std::vector<R
   weighed_.resize(sizes.size());
   WideInt items_weight = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(WEIGHT_SCALE));
+    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(knobs::WEIGHT_SCALE));
     weighed_[i] = {sizes[i].size, sizes[i].demand, weights[i]};
     items_weight += static_cast<WideInt>(weights[i]) * sizes[i].demand;
   }
-  if (items_weight <= 0 || items_weight <= held_weight(nullptr, KNAPSACK_STEPS)) {
+  if (items_weight <= 0 || items_weight <= held_weight(nullptr, knobs::KNAPSACK_STEPS)) {
     return false;
   }
   assert(certificate_holds(weighed_, rooms));
@@ -373,7 +336,7 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
     }
   }
   assert(widest != nullptr);
-  const Knapsack::Best best = knapsack_.best_prepared(room, KNAPSACK_STEPS);
+  const Knapsack::Best best = knapsack_.best_prepared(room, knobs::KNAPSACK_STEPS);
   if (best.exact) memo.note(room, best.weight);
   *widest = {best.weight, best.weight};
 }
@@ -383,7 +346,7 @@ void PatternLp::narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t
 // same best from above.
 void PatternLp::lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
                                std::int64_t largest_room) {
-  if (!ceiling_.build(weighed_, largest_room, CEILING_WORK)) return;
+  if (!ceiling_.build(weighed_, largest_room, knobs::CEILING_WORK)) return;
   const auto lower = [](Knapsack::Bounds& bounds, std::int64_t ceiling) {
     bounds.upper = std::max(bounds.lower, std::min(bounds.upper, ceiling));
   };
@@ -403,7 +366,7 @@ bool PatternLp::proves_every_placement(const std::vector<SizeDemand>& sizes,
   weighed_.resize(sizes.size());
   WideInt items_weight = 0;  // of the items other than the one placed
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(WEIGHT_SCALE));
+    assert(weights[i] >= 0 && weights[i] <= static_cast<std::int64_t>(knobs::WEIGHT_SCALE));
     const std::int32_t count = sizes[i].demand - (i == first ? 1 : 0);
     weighed_[i] = {sizes[i].size, count, weights[i]};
     items_weight += static_cast<WideInt>(weights[i]) * count;
@@ -577,7 +540,7 @@ void PatternLp::compact(std::size_t kept, std::size_t spare) {
 // first one with a negative reduced cost; {cost_.size(), 0} when none has one.
 PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<double>& dual,
                                             bool first) {
-  Candidate best{cost_.size(), -TOLERANCE};
+  Candidate best{cost_.size(), -knobs::TOLERANCE};
   for (std::size_t j = from; j < cost_.size(); ++j) {
     if (is_basic_[j]) continue;
     const double reduced = reduced_cost(j, dual);
@@ -646,7 +609,7 @@ void PatternLp::crash(std::size_t q) {
   transform(q);
   const std::size_t n = rows_;
   std::size_t best = n;
-  double largest = 1e-7;
+  double largest = knobs::CRASH_PIVOT_MIN;
   for (std::size_t r = 0; r < n; ++r) {
     if (basic_[r] == 0 || basic_[r] > n) continue;  // not a surplus or slack any more
     if (std::fabs(work_[r]) > largest) {
@@ -715,11 +678,11 @@ bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent)
   duals(dual);
   left_out_.assign(cost_.size(), 0);
   for (std::size_t j = 0; j < cost_.size(); ++j) {
-    if (!is_basic_[j]) left_out_[j] = reduced_cost(j, dual) < -TOLERANCE ? 1 : 0;
+    if (!is_basic_[j]) left_out_[j] = reduced_cost(j, dual) < -knobs::TOLERANCE ? 1 : 0;
   }
   for (*spent = 0;; ++*spent) {
     std::size_t leaving = n;
-    double lowest = -NEGATIVE_MARGIN;
+    double lowest = -knobs::NEGATIVE_MARGIN;
     for (std::size_t r = 0; r < n; ++r) {
       if (value_[r] < lowest) {
         lowest = value_[r];
@@ -744,10 +707,10 @@ bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent)
         entry += lead[nonzero_[e].row] * nonzero_[e].value;
         reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
       }
-      if (entry >= -TOLERANCE) continue;
+      if (entry >= -knobs::TOLERANCE) continue;
       const double ratio = std::max(0.0, reduced) / -entry;
-      if (entering == cost_.size() || ratio < best_ratio - 1e-12 ||
-          (ratio <= best_ratio + 1e-12 && -entry > best_entry)) {
+      if (entering == cost_.size() || ratio < best_ratio - knobs::RATIO_TIE ||
+          (ratio <= best_ratio + knobs::RATIO_TIE && -entry > best_entry)) {
         entering = j;
         best_ratio = ratio;
         best_entry = -entry;
@@ -862,7 +825,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   std::vector<double>& dual = dual_;
   dual.resize(n);
   std::int64_t degenerate = 0;
-  const auto refactor_every = std::max<std::int64_t>(REFACTOR_EVERY, n_signed);
+  const auto refactor_every = std::max<std::int64_t>(knobs::REFACTOR_EVERY, n_signed);
   // The warm start's basis was just inverted, and its few pivots of the dual simplex do not start
   // the count: counting them put an inversion into most LPs of triplets, which end within about a
   // hundred pivots, and made the warm start gain a third as much there.
@@ -870,7 +833,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
     const double objective = duals(dual);  // t: the LP's bound from above
     // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
-    if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;
+    if (goal == Goal::proof_only && objective <= 1.0 - knobs::FITS_MARGIN) return false;
     // Entering column: the most negative reduced cost, or the first one during a degenerate run
     // (Bland's rule, which cannot cycle). The columns at hand, structural ones and patterns kept
     // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, only
@@ -878,13 +841,13 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     // closest to a proof. Pricing every 32 pivots as well adds, each time, a pattern per room
     // class from duals still far from optimal, which the simplex then pivots through: on 100
     // bins of different capacities the LPs take 1.6 times the pivots so.
-    const bool bland = degenerate >= DEGENERATE_RUN;
+    const bool bland = degenerate >= knobs::DEGENERATE_RUN;
     Candidate entering = best_column(0, dual, bland);
     if (entering.column == cost_.size()) {
       const std::size_t priced_from = cost_.size();
       if (certified(dual)) return true;
       // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
-      if (best_ratio_ >= objective * (1.0 - 1e-9)) return false;
+      if (best_ratio_ >= objective * (1.0 - knobs::RATIO_REACHED_MARGIN)) return false;
       entering = best_column(priced_from, dual, bland);
     }
     // Optimal. Above 1, the LP says the items do not fit, and only the rooms' searches that ran
@@ -896,16 +859,16 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     std::size_t leaving = n;
     double ratio = 0.0;
     for (std::size_t r = 0; r < n; ++r) {
-      if (work_[r] <= TOLERANCE) continue;
+      if (work_[r] <= knobs::TOLERANCE) continue;
       const double t = value_[r] / work_[r];
-      if (leaving == n || t < ratio - 1e-12 ||
-          (t <= ratio + 1e-12 && basic_[r] < basic_[leaving])) {
+      if (leaving == n || t < ratio - knobs::RATIO_TIE ||
+          (t <= ratio + knobs::RATIO_TIE && basic_[r] < basic_[leaving])) {
         leaving = r;
         ratio = t;
       }
     }
     if (leaving == n) return false;  // cannot happen with a bounded objective; give up
-    degenerate = ratio <= 1e-12 ? degenerate + 1 : 0;
+    degenerate = ratio <= knobs::RATIO_TIE ? degenerate + 1 : 0;
     pivot(leaving, entering.column);
     if (++since_refactor == refactor_every) {
       since_refactor = 0;

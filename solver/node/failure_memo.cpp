@@ -6,14 +6,11 @@
 #include <functional>
 
 #include "solver/base/hash_mix.h"
+#include "solver/base/knobs.h"
 
 namespace binpack {
 
-namespace {
-
-constexpr std::size_t FIRST_SLOTS = 1 << 10;
-
-}  // namespace
+namespace {}  // namespace
 
 std::uint64_t FailureMemo::canonical(const std::int32_t* rooms, std::int32_t count) {
   assert(count >= 0 && static_cast<std::size_t>(count) <= key_length_);
@@ -51,7 +48,7 @@ void FailureMemo::reset(std::size_t key_length, std::size_t budget_bytes) {
   key_.assign(key_length, 0);
   const std::size_t per_slot = sizeof(Slot) + key_length * sizeof(std::int32_t);
   // While the tables grow, the old ones (half the size) live beside the new ones.
-  max_slots_ = FIRST_SLOTS;
+  max_slots_ = knobs::MEMO_FIRST_SLOTS;
   while ((max_slots_ * 2 + max_slots_) * per_slot <= budget_bytes) max_slots_ *= 2;
   slots_.clear();
   keys_.clear();
@@ -91,7 +88,7 @@ void FailureMemo::grow() {
   std::vector<std::int32_t> old_keys;
   old_slots.swap(slots_);
   old_keys.swap(keys_);
-  const std::size_t count = old_slots.empty() ? FIRST_SLOTS : old_slots.size() * 2;
+  const std::size_t count = old_slots.empty() ? knobs::MEMO_FIRST_SLOTS : old_slots.size() * 2;
   slots_.assign(count, Slot{});
   keys_.assign(count * key_length_, 0);
   const std::uint32_t old_epoch = epoch_;

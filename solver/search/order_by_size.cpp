@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memory/huge_pages.h"
+#include "solver/base/knobs.h"
 
 namespace binpack {
 
@@ -17,16 +18,6 @@ namespace {
 std::size_t at(std::int32_t i) {
   return static_cast<std::size_t>(i);
 }
-
-// Sizes spread over at most this many values are put in order by counting them.
-constexpr std::uint32_t COUNTING_RANGE = 1 << 16;
-// Below this many items a comparison sort beats the passes of a radix sort.
-constexpr std::size_t RADIX_FROM = 1 << 10;
-constexpr unsigned DIGIT_BITS = 11;
-// Groups up to this size sort their positions by comparison; larger ones through a bitmap.
-constexpr std::size_t FEW_MEMBERS = 16;
-// How many steps ahead the item a step takes is fetched from memory.
-constexpr std::size_t LOOKAHEAD = 16;
 
 // Key of a size: its distance below the largest, so that the smallest key comes first.
 std::uint32_t key_of(std::int32_t largest, std::int32_t size) {
@@ -43,13 +34,13 @@ std::int32_t size_of(std::int32_t largest, std::uint32_t key) {
 void sort_keyed_positions(HugePageVector<std::uint64_t>& keyed,
                           HugePageVector<std::uint64_t>& other, std::uint32_t range) {
   const std::size_t n = keyed.size();
-  if (n < RADIX_FROM) {
+  if (n < knobs::RADIX_FROM) {
     std::sort(keyed.begin(), keyed.end());
     return;
   }
   // Digits of equal width, as few as the keys need; all their counts taken in one pass.
   const auto bits = static_cast<unsigned>(std::bit_width(range - 1));
-  const unsigned passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+  const unsigned passes = (bits + knobs::DIGIT_BITS - 1) / knobs::DIGIT_BITS;
   const unsigned digit_bits = (bits + passes - 1) / passes;
   const std::size_t digits = std::size_t{1} << digit_bits;
   const std::uint64_t mask = digits - 1;
@@ -164,7 +155,7 @@ void order_or_throw(PackingState& state) {
   HugePageVector<std::int32_t> slot_positions(n);
   PositionSet pending(n);
   std::int32_t* const slot_position = slot_positions.data();
-  if (range <= COUNTING_RANGE) {
+  if (range <= knobs::COUNTING_RANGE) {
     slot_by_counting(state, *largest, range, slot_position);
   } else {
     slot_by_sorting(state, *largest, range, slot_position);
@@ -187,7 +178,7 @@ void order_or_throw(PackingState& state) {
     // sorted: no item the group displaces belongs to it.
     std::int32_t* const positions = slot_position + next;
     const std::size_t members = end - next;
-    if (members <= FEW_MEMBERS) {
+    if (members <= knobs::FEW_MEMBERS) {
       if (members > 1) std::sort(positions, positions + members);
     } else {
       for (std::size_t k = 0; k < members; ++k) pending.insert(positions[k]);
@@ -196,11 +187,11 @@ void order_or_throw(PackingState& state) {
     for (; next < end; ++next) {
       // Slots ahead, in this group or the next ones, mostly keep their positions until taken;
       // the item then at the open position, if displaced, has its slot's position rewritten.
-      if (next + LOOKAHEAD < n) {
-        const std::size_t ahead = at(slot_position[next + LOOKAHEAD]);
+      if (next + knobs::LOOKAHEAD < n) {
+        const std::size_t ahead = at(slot_position[next + knobs::LOOKAHEAD]);
         __builtin_prefetch(&origin[ahead], 1);
         __builtin_prefetch(&slot_at[ahead], 1);
-        __builtin_prefetch(&slot_position[slot_at[next + LOOKAHEAD]], 1);
+        __builtin_prefetch(&slot_position[slot_at[next + knobs::LOOKAHEAD]], 1);
       }
       const std::size_t m = at(slot_position[next]);
       if (m != next) {

@@ -70,12 +70,11 @@ class TryBudget {
   // A try costs its nodes, and its start as much as a node per 64 items of its prefix: the bounds
   // on the whole prefix read every item, and where they settle a try at once, it has no nodes.
   void spent(std::uint64_t nodes, std::int32_t prefix, bool out_of_nodes) {
-    spent_ += nodes + static_cast<std::uint64_t>(prefix) / ITEMS_PER_NODE;
+    spent_ += nodes + static_cast<std::uint64_t>(prefix) / knobs::TRY_ITEMS_PER_NODE;
     if (out_of_nodes) next_ *= 2;
   }
 
  private:
-  static constexpr std::uint64_t ITEMS_PER_NODE = 64;
   std::uint64_t next_;       // what the next try may take
   std::uint64_t start_;      // what the tries may take beyond the rest of the run
   std::uint64_t spent_ = 0;  // what they have taken

@@ -2,9 +2,9 @@
 // got stuck deepest, until the rest fits or nothing is left.
 #pragma once
 
+#include "solver/base/knobs.h"
 #include "solver/base/packing_state.h"
 #include "solver/base/search_counters.h"
-#include "solver/base/search_patience.h"
 
 namespace binpack {
 

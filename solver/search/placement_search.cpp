@@ -138,9 +138,8 @@ void PlacementSearch::enter(std::int32_t depth) {
 // Reachable totals kept as lists may cost a fixed amount per exact search plus a share per node
 // it has visited, so that a short search never pays for long lists.
 std::size_t PlacementSearch::sums_allowance() const {
-  constexpr std::size_t BASE = std::size_t{1} << 14;
-  constexpr std::size_t PER_NODE = 256;
-  return BASE + PER_NODE * static_cast<std::size_t>(counters_.nodes - nodes_before_);
+  return knobs::SUMS_ALLOWANCE_BASE +
+         knobs::SUMS_ALLOWANCE_PER_NODE * static_cast<std::size_t>(counters_.nodes - nodes_before_);
 }
 
 // Runs the refuters on the node at `depth` and records its dominant bin.

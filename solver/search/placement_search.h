@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/base/packing_state.h"
 #include "solver/base/run_budget.h"
 #include "solver/base/search_counters.h"
-#include "solver/base/search_patience.h"
 #include "solver/bounds/refuter.h"
 #include "solver/node/failure_memo.h"
 #include "solver/node/item_facts.h"

@@ -10,7 +10,7 @@
 
 #include "instance_families.h"
 #include "solver/base/search_counters.h"
-#include "solver/base/search_patience.h"
+#include "solver/base/knobs.h"
 #include "support/solver_assignment.h"
 
 namespace binpack::testing {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "solver/base/search_counters.h"
-#include "solver/base/search_patience.h"
+#include "solver/base/knobs.h"
 #include "support/instance.h"
 
 namespace binpack::testing {
