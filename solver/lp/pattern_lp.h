@@ -29,13 +29,24 @@
 // floating-point error can only lose a proof, never make a wrong one. The check runs at every
 // pricing round, so a question is often settled before the LP converges. The best weights seen
 // are kept for the search, which weighs the rooms of its nodes with them.
+//
+// The class's three jobs, one file each:
+//   pattern_lp.cpp               column generation: the first and the warm basis, pricing
+//                                rounds, exchange columns, the patterns kept between LPs
+//   pattern_lp_simplex.cpp       the simplex: inversion, pivot, ratio test, duals, crash, and
+//                                the dual simplex that restores feasibility after a warm start
+//   pattern_lp_certificates.cpp  the integer certificates: weights checked against exact
+//                                knapsacks, proves() and proves_every_placement()
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/wide_int.h"
 #include "solver/knapsack/held_memo.h"
 #include "solver/knapsack/knapsack.h"
+#include "solver/knapsack/knapsack_ceiling.h"
+#include "solver/knapsack/knapsack_table.h"
 
 namespace binpack {
 
@@ -88,8 +99,6 @@ class PatternLp {
   // weights came closest to a proof; all zero if no round had a positive weight.
   const std::vector<std::int64_t>& weights() const { return best_weights_; }
 
-  // The kept weights' item weight over their room weight: a lower bound on t.
-  double ratio() const { return best_ratio_; }
   std::uint64_t pivots() const { return pivots_; }  // over the whole run
   // LPs that started from the last LP's patterns, over the whole run.
   std::uint64_t warm_starts() const { return warm_starts_; }
@@ -97,10 +106,35 @@ class PatternLp {
   bool ran_out() const { return ran_out_; }
 
  private:
+  // A column's nonzero entry.
+  struct Entry {
+    std::uint32_t row;
+    double value;
+  };
+  struct Candidate {
+    std::size_t column;
+    double reduced;
+  };
+
+  // --- Column generation (pattern_lp.cpp): the LP's columns are t, the surpluses and slacks,
+  // the exchanges from one size to the next smaller one, and the patterns priced so far.
   bool solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
              std::int64_t pivot_allowance, Goal goal);
+  bool start_basis();
+  bool warm_start(std::size_t kept_from, std::int64_t allowance, std::int64_t* spent);
   void keep_patterns();
   void add_kept_patterns();
+  std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
+  std::size_t size_rank(std::int64_t size) const;
+  // The exchange from the size of `rank`, smallest first, to the next smaller one: start_basis()
+  // adds them from the largest size down, after t, the surpluses and the slacks.
+  // Pre: 0 < rank < the number of sizes.
+  std::size_t exchange_column(std::size_t rank) const {
+    return rows_ + 1 + (sizes_->size() - 1 - rank);
+  }
+
+  // --- Certificates (pattern_lp_certificates.cpp): integer weights checked against exact
+  // knapsacks of the rooms, and the pricing that the same knapsacks do.
   bool certified(const std::vector<double>& dual);
   WideInt held_weight(const std::vector<double>* dual, std::int64_t steps);
   bool weighed_prove();
@@ -115,73 +149,62 @@ class PatternLp {
   bool table_answers(std::int64_t largest_room);
   Knapsack::Best room_holds(bool tabled, std::int64_t room, std::int64_t steps,
                             std::vector<std::int32_t>* take);
-  bool start_basis();
-  // A column's nonzero entry.
-  struct Entry {
-    std::uint32_t row;
-    double value;
-  };
-  struct Candidate {
-    std::size_t column;
-    double reduced;
-  };
-  Candidate best_column(std::size_t from, const std::vector<double>& dual, bool first);
+
+  // --- The simplex (pattern_lp_simplex.cpp): a revised simplex on a dense explicit inverse.
+  std::size_t add_column(double cost);
+  void index_column(std::size_t j);
+  double* column(std::size_t j) { return &columns_[j * rows_]; }
   void compact(std::size_t kept, std::size_t spare);
   bool refactor();
   // Pre: work_ holds the inverse times the entering column. Unless `feasible`, basic values may
   // be negative and stay so.
   void pivot(std::size_t leaving_row, std::size_t entering, bool feasible = true);
+  Candidate best_column(std::size_t from, const std::vector<double>& dual, bool first);
+  std::size_t ratio_test(double& ratio) const;
   double reduced_cost(std::size_t j, const std::vector<double>& dual) const;
   void set_values(double lowest);
   void transform(std::size_t q);
   double duals(std::vector<double>& dual) const;
   void crash(std::size_t q);
-  bool warm_start(std::size_t kept_from, std::int64_t allowance, std::int64_t* spent);
   bool restore_feasibility(std::int64_t allowance, std::int64_t* spent);
-  std::size_t add_column(double cost);
-  void index_column(std::size_t j);
-  std::size_t add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take);
-  double* column(std::size_t j) { return &columns_[j * rows_]; }
-  std::size_t size_rank(std::int64_t size) const;
-  // The exchange from the size of `rank`, smallest first, to the next smaller one: start_basis()
-  // adds them from the largest size down, after t, the surpluses and the slacks.
-  // Pre: 0 < rank < the number of sizes.
-  std::size_t exchange_column(std::size_t rank) const {
-    return rows_ + 1 + (sizes_->size() - 1 - rank);
-  }
 
+  // --- Per LP: the question and the simplex's state for it.
   const std::vector<SizeDemand>* sizes_ = nullptr;
   const std::vector<RoomSupply>* rooms_ = nullptr;
-  std::size_t rows_ = 0;                    // one per size, then one per room class
-  std::vector<double> columns_;             // column j at [j * rows_, (j + 1) * rows_)
-  std::vector<double> cost_;                // per column: 1 for t, else 0
-  std::vector<Entry> nonzero_;              // the columns' nonzero entries, column by column
-  std::vector<std::size_t> nonzero_end_;    // per column: where its entries in nonzero_ end
-  std::vector<std::size_t> basic_;          // per row: the basic column
-  std::vector<char> is_basic_;              // per column
-  std::vector<double> inverse_;             // the basis inverse, row-major
-  std::vector<double> value_;               // per row: the basic column's value
-  std::vector<double> rhs_;                 // demands, then zeros
-  std::vector<std::int64_t> best_weights_;  // the weights closest to a proof so far
-  double best_ratio_ = 0.0;                 // their item weight over their room weight
+  std::size_t rows_ = 0;                  // one per size, then one per room class
+  std::vector<double> columns_;           // column j at [j * rows_, (j + 1) * rows_)
+  std::vector<double> cost_;              // per column: 1 for t, else 0
+  std::vector<Entry> nonzero_;            // the columns' nonzero entries, column by column
+  std::vector<std::size_t> nonzero_end_;  // per column: where its entries in nonzero_ end
+  std::vector<std::size_t> basic_;        // per row: the basic column
+  std::vector<char> is_basic_;            // per column
+  std::vector<double> inverse_;           // the basis inverse, row-major
+  std::vector<double> value_;             // per row: the basic column's value
+  std::vector<double> rhs_;               // demands, then zeros
+  std::vector<std::size_t> cold_basic_;   // start_basis()'s basis, to fall back on
+  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
+  std::vector<std::size_t> order_;  // the sizes' indexes, smallest size first
+  std::size_t structural_ = 0;      // the columns before the patterns
+  // The weights closest to a proof so far, for weights() and the search.
+  std::vector<std::int64_t> best_weights_;
+  double best_ratio_ = 0.0;   // their item weight over their room weight
   WideInt items_weight_ = 0;  // the last pricing round's: the items' weight under weighed_,
   WideInt rooms_weight_ = 0;  // and at least what the rooms hold under it
-  std::vector<KnapsackClass> weighed_;   // scratch for pricing
-  std::vector<std::int32_t> take_;       // scratch: a priced pattern
-  std::vector<Knapsack::Best> held_;     // held_weight()'s answer per room class
-  std::vector<double> work_;             // scratch: a column times the inverse
-  std::vector<double> dual_;             // scratch: the duals of the current basis
-  std::vector<std::size_t> cold_basic_;  // per LP: start_basis()'s basis, to fall back on
-  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
-  // The last LP's patterns, by size: pattern p has the sizes and counts from kept_end_[p-1] to
-  // kept_end_[p]. The next LP starts with those that apply to it, since neighbouring questions
-  // mostly need the same patterns.
+
+  // --- Across LPs: the last LP's patterns, by size: pattern p has the sizes and counts from
+  // kept_end_[p-1] to kept_end_[p]. The next LP starts with those that apply to it, since
+  // neighbouring questions mostly need the same patterns.
   std::vector<std::int64_t> kept_size_;
   std::vector<std::int32_t> kept_count_;
   std::vector<std::size_t> kept_end_;
   std::vector<std::int64_t> kept_exchange_;  // and of its basic exchanges, their larger size
-  std::vector<std::size_t> order_;           // per LP: the sizes' indexes, smallest size first
-  std::size_t structural_ = 0;               // per LP: the columns before the patterns
+
+  // --- Per call scratch, kept to allocate nothing in the loop.
+  std::vector<KnapsackClass> weighed_;  // pricing: the sizes under the current weights
+  std::vector<std::int32_t> take_;      // a priced pattern
+  std::vector<Knapsack::Best> held_;    // held_weight()'s answer per room class
+  std::vector<double> work_;            // a column times the inverse
+  std::vector<double> dual_;            // the duals of the current basis
   Knapsack knapsack_;
   // proves_every_placement()'s bounds on what one room of each class holds, whole and less the
   // placed item's size
@@ -189,9 +212,11 @@ class PatternLp {
   std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
+
+  // --- Over the whole run, for the counters.
   std::uint64_t pivots_ = 0;
   std::uint64_t warm_starts_ = 0;
-  bool ran_out_ = false;
+  bool ran_out_ = false;  // the last refutes()
   std::int64_t last_check_table_work_ = -1;
 };
 

@@ -17,6 +17,8 @@
 #include "oracle/literal_search.h"
 #include "solver/knapsack/held_memo.h"
 #include "solver/knapsack/knapsack.h"
+#include "solver/knapsack/knapsack_ceiling.h"
+#include "solver/knapsack/knapsack_table.h"
 #include "solver/lp/pattern_weights.h"
 
 namespace binpack {
