@@ -8,7 +8,9 @@
 
 namespace binpack {
 
-// The refuters of the search, cheapest first. Each proves that a node has no completion.
+// The refuters of the search. Each proves that a node has no completion. The order here is the
+// order of the counters in the output of the benchmarks, not the order in which they run:
+// RefuterList's constructor (bounds/refuter_list.cpp) sets that, cheapest first.
 enum class Refuter : std::uint8_t {
   largest_and_total,  // largest item vs largest room, total size vs usable room
   scarce_rooms,       // many bins: the few usable rooms gathered and tested in full

@@ -32,7 +32,7 @@ void eliminate(double* matrix, std::size_t stride, std::size_t rows, const doubl
 BINPACK_WITH_AVX2_CLONE
 void fold_piece(const double* __restrict in, double* __restrict out, std::size_t begin,
                 std::size_t end, std::size_t step, double gain) {
-  for (std::size_t u = begin; u < end; ++u) out[u] = std::max(in[u], in[u - step] + gain);
+  knapsack_step(in, out, begin, end, step, gain);
 }
 
 }  // namespace binpack

@@ -6,6 +6,7 @@
 // the same results to the bit, and the search takes the same path on any x86-64 machine.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace binpack {
@@ -16,9 +17,17 @@ namespace binpack {
 void eliminate(double* matrix, std::size_t stride, std::size_t rows, const double* factor,
                std::size_t skip, const double* lead, std::size_t begin, std::size_t end);
 
-// One 0/1 piece of `step` entries and weight `gain`: out[u] is the better of in[u], without it,
-// and in[u - step] with it, for u in [begin, end). Pre: begin >= step; in and out do not
-// overlap.
+// The knapsack step, written once: one 0/1 piece of `step` entries and weight `gain`, so that
+// out[u] is the better of in[u], without it, and in[u - step] with it, for u in [begin, end).
+// Pre: begin >= step; in and out do not overlap. Inline, so it takes the instructions of each
+// build of its callers.
+template <class Value>
+inline void knapsack_step(const Value* __restrict in, Value* __restrict out, std::size_t begin,
+                          std::size_t end, std::size_t step, Value gain) {
+  for (std::size_t u = begin; u < end; ++u) out[u] = std::max(in[u], in[u - step] + gain);
+}
+
+// knapsack_step() on doubles, built for AVX2 and for the baseline: the knapsack tables' fold.
 void fold_piece(const double* in, double* out, std::size_t begin, std::size_t end, std::size_t step,
                 double gain);
 

@@ -28,13 +28,14 @@ namespace {
     const std::int64_t units = room.room / unit;
     if (units > knobs::CERTIFICATE_CHECK_UNITS_MAX) return true;
     std::vector<std::int64_t> best(static_cast<std::size_t>(units) + 1, 0);
+    std::vector<std::int64_t> next(best.size());
     for (const KnapsackClass& c : weighed) {
       const auto step = static_cast<std::size_t>(c.size / unit);
       const auto most = std::min<std::int64_t>(c.count, units / (c.size / unit));
       for (std::int64_t n = 0; n < most; ++n) {
-        for (std::size_t u = best.size() - 1; u >= step; --u) {
-          best[u] = std::max(best[u], best[u - step] + c.weight);
-        }
+        std::copy_n(best.begin(), step, next.begin());
+        knapsack_step(best.data(), next.data(), step, best.size(), step, c.weight);
+        best.swap(next);
       }
     }
     held += static_cast<WideInt>(best.back()) * room.count;

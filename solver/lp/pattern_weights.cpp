@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "solver/base/vector_kernels.h"
+
 namespace binpack {
 
 void PatternWeights::set(const std::vector<SizeDemand>& sizes,
@@ -82,12 +84,10 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
     std::int64_t* row = &table_[at];
     const auto step = static_cast<std::size_t>(position_size[d] / unit_);
     const std::int64_t gain = position_weight_[static_cast<std::size_t>(d)];
-    const std::size_t length = row_length_;  // a local, which the stores below cannot alias
+    const std::size_t length = row_length_;
     const std::size_t kept = std::min(step, length);
     std::copy_n(below, kept, row);
-    for (std::size_t u = kept; u < length; ++u) {
-      row[u] = std::max(below[u], below[u - step] + gain);
-    }
+    knapsack_step(below, row, kept, length, step, gain);
   }
   ready_ = true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/index.h"
 #include "solver/base/packing_state.h"
 #include "solver/node/subset_sums.h"
 
@@ -66,7 +67,6 @@ class ItemFacts {
   }
 
  private:
-  static std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
   const std::int32_t* sorted_row(std::int32_t depth) const {
     return &sorted_[at(count_ - depth) * SORTED_MAX];
   }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "solver/base/index.h"
+
 namespace binpack {
 
 class PrefixSizes {
@@ -42,7 +44,6 @@ class PrefixSizes {
   }
 
  private:
-  static std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
   // Sums over ranks 0..r-1 with point updates, both O(log D).
   class Fenwick {
    public:

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "memory/huge_pages.h"
+#include "solver/base/index.h"
 #include "solver/base/knobs.h"
 
 namespace binpack {
 
 namespace {
-
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
 
 // Key of a size: its distance below the largest, so that the smallest key comes first.
 std::uint32_t key_of(std::int32_t largest, std::int32_t size) {

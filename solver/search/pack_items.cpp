@@ -5,15 +5,12 @@
 #include <new>
 #include <utility>
 
+#include "solver/base/index.h"
 #include "solver/search/placement_search.h"
 
 namespace binpack {
 
 namespace {
-
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
 
 // The longest prefix of the active order whose total is at most the bins' total capacity:
 // where a longer prefix is tried at once, the one most likely to settle the attempt. Found only

@@ -5,15 +5,9 @@
 #include <limits>
 #include <numeric>
 
+#include "solver/base/index.h"
+
 namespace binpack {
-
-namespace {
-
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
-
-}  // namespace
 
 void PlacementSearch::start(const PackingState& state) {
   rooms_.reset(state.bin_room);

@@ -39,10 +39,6 @@ class PlacementSearch {
   // no bin or `end` is reached. Returns the first position not placed (`end` when all were);
   // the item there is left unplaced.
   std::int32_t place_first_fit_run(PackingState& state, std::int32_t position, std::int32_t end);
-  // The same for the one item at `position`: whether it found a bin.
-  bool place_first_fit(PackingState& state, std::int32_t position) {
-    return place_first_fit_run(state, position, position + 1) > position;
-  }
 
   // Pre: positions 0..count-2 hold the lexicographically smallest placement of that prefix, and
   // the item at count-1 fits in no bin on top of it.
