@@ -16,14 +16,13 @@
 //     items, which the patience sets), and where a small table answers that check, the weights
 //     of the three proofs before it too. As a search backs up through a long prefix, each node
 //     it backs into is mostly closed so at once, where its subtree would otherwise take the wait
-//     of a long node first: on 100,000 bins, 250-1,550 positions behind the end of the prefix,
-//     each such level had cost a hundred nodes and more. At a long node's first
-//     look, the weights of the few proofs before it are tried as well, the latest used first:
-//     the search comes back to the subtrees they closed, as it backs up through them and tries
-//     the next bins above.
+//     of a long node first, and on very many bins far behind the end of the prefix each such
+//     level would cost a hundred nodes and more. At a long node's first look, the weights of the
+//     few proofs before it are tried as well, the latest used first: the search comes back to the
+//     subtrees they closed, as it backs up through them and tries the next bins above.
 // The last proof's weights are checked one level down, over every bin the node's first item could
 // take: a node closes there when each of its children would. (The weights of an LP that has just
-// failed at a long node closed nothing that way on the published sets.)
+// failed at a long node are not tried so: they close next to nothing there; bench/history.md.)
 #include <algorithm>
 #include <cassert>
 #include <functional>
@@ -126,10 +125,10 @@ class PatternLpRefuter final : public NodeRefuter {
     std::int64_t weight;
   };
   // The weights of a long node's proof, largest size first, and what the rooms' searches found
-  // under them at the nodes where they were tried. With one memo for every proof, each try at
-  // a long node's first look, of as many as 16 proofs in turn, started the memo afresh, and the
-  // next node searched again what the last one had found under the same weights: on
-  // `lp_gap_large` seed 4 a fifth more searches of rooms (388,034 against 321,006).
+  // under them at the nodes where they were tried. A memo keeps the answers of one set of
+  // weights only: with one memo for every proof, each try at a long node's first look, of many
+  // proofs in turn, would start it afresh, and the next node would search again what the last
+  // one had found under the same weights.
   struct RecentProof {
     std::vector<SizeWeight> weights;
     HeldMemo held;
@@ -238,8 +237,8 @@ class PatternLpRefuter final : public NodeRefuter {
     if (!group_node(node)) return true;
     if (!recent_proofs_.empty() && proof_proves(recent_proofs_.front(), node)) return true;
     // The node's LP gave its answer at the first look and would give it again; only the last
-    // proof may have changed since. (Trying the older proofs at later looks too changed not one
-    // node on the published sets or the generated families.)
+    // proof may have changed since. The older proofs are tried at the first look only: at later
+    // looks too they close next to nothing more (bench/history.md).
     if (!node.first_long_look()) return false;
     const std::size_t k = first_proof_proving(node, 1, recent_proofs_.size());
     if (k < recent_proofs_.size()) {
@@ -247,8 +246,8 @@ class PatternLpRefuter final : public NodeRefuter {
       std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
       return true;
     }
-    // To the optimum: its weights suit the subtree (stopping once the items fit the relaxation,
-    // as the prefix's LP does, made Falkenauer u1000_02 `short` 1.7 times slower).
+    // To the optimum: its weights suit the subtree where the search goes on, far better than
+    // those of the first solution with t <= 1.
     if (!lp_refutes(sizes_, rooms_, node.depth(), PatternLp::Goal::optimum)) return false;
     keep_proof();
     return true;
@@ -316,8 +315,8 @@ class PatternLpRefuter final : public NodeRefuter {
     // without, until one gives a verdict again.
     if (prefix_lps_.skip()) return false;
     group_prefix();
-    // Only until the items fit the relaxation, if they do: over the published sets and the
-    // triplets that took 13% less CPU, and the weights at hand serve the search as well.
+    // Only until the items fit the relaxation, if they do: no weights can prove anything then,
+    // the pivots to the optimum are saved, and the weights at hand serve the search as well.
     const bool proved = lp_refutes(prefix_sizes_, prefix_rooms_, 0, PatternLp::Goal::proof_only);
     if (ran_out_) {
       prefix_lps_.failed();

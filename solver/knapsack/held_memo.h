@@ -52,8 +52,8 @@ class HeldMemo {
   static constexpr std::size_t GENERATIONS = 16;
   // Answers one generation keeps at most: the rooms of a check, whole and less an item, for
   // its own node and its siblings. At most 512 KiB in all, so that a memo for each of the
-  // proofs a search keeps (16) stays within 8 MiB; on disks counted in bytes, with some 120
-  // room classes, a quarter of the former 2^13 saved as many searches.
+  // proofs a search keeps (knobs::RECENT_PROOFS) stays within 8 MiB. A check asks two answers
+  // per room class, so a generation holds those of up to 1,024 classes.
   static constexpr std::size_t ANSWERS = std::size_t{1} << 11;
 
   struct Generation {

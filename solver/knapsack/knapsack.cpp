@@ -34,7 +34,7 @@ std::int64_t Knapsack::bound(std::size_t from, std::int64_t room) const {
 
 // Whether bound(from, room) is at most `limit`, with the fraction's term compared as a product:
 // floor(room w / s) <= l exactly when room w < (l + 1) s, for l >= 0. The search asks this at
-// every node, where a division took a quarter of its time.
+// every node, where a division is among the costliest of its steps.
 bool Knapsack::bound_at_most(std::size_t from, std::int64_t room, std::int64_t limit) const {
   std::int64_t weight = 0;
   const Entry* partial = fill_whole(from, room, weight);

@@ -120,8 +120,8 @@ bool PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance, std::i
   crash(0);
   for (std::size_t q = kept_from; q < kept_to; ++q) crash(q);
   // The last LP's exchanges, by the larger of their sizes; where this LP has that size, its own
-  // exchange goes to the next smaller size here. A quarter of an LP's basis can be exchanges, and
-  // leaving them out took the dual simplex half as many pivots again.
+  // exchange goes to the next smaller size here. A good part of an LP's basis can be exchanges,
+  // and a basis without them leaves the dual simplex many more pivots to make.
   for (const std::int64_t larger : kept_exchange_) {
     const std::size_t rank = size_rank(larger);
     if (rank == 0 || rank == m) continue;  // the smallest size, or none here
@@ -238,7 +238,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   const auto n_signed = static_cast<std::int64_t>(n);
 
   // The last LP's patterns, where this LP has their sizes, mostly make a basis close to its
-  // optimum; reaching it from there takes half the pivots or fewer on the slow classes.
+  // optimum, far fewer pivots away than start_basis()'s.
   std::int64_t first_step = 0;
   const bool warm = cost_.size() > kept_from &&
                     warm_start(kept_from, std::min(pivot_allowance, n_signed), &first_step);
@@ -248,8 +248,8 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   std::int64_t degenerate = 0;
   const auto refactor_every = std::max<std::int64_t>(knobs::REFACTOR_EVERY, n_signed);
   // The warm start's basis was just inverted, and its few pivots of the dual simplex do not start
-  // the count: counting them put an inversion into most LPs of triplets, which end within about a
-  // hundred pivots, and made the warm start gain a third as much there.
+  // the count: counting them would put an inversion into most short LPs, which end within about
+  // a hundred pivots, and take much of what the warm start gains there.
   std::int64_t since_refactor = 0;
   for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
     const double objective = duals(dual);  // t: the LP's bound from above
@@ -259,9 +259,8 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     // (Bland's rule, which cannot cycle). The columns at hand, structural ones and patterns kept
     // from earlier rounds, come first; the knapsacks price new patterns, and check a proof, only
     // once none of those improves. Those duals are the best the columns at hand give, so the
-    // closest to a proof. Pricing every 32 pivots as well adds, each time, a pattern per room
-    // class from duals still far from optimal, which the simplex then pivots through: on 100
-    // bins of different capacities the LPs take 1.6 times the pivots so.
+    // closest to a proof. Pricing earlier, from duals still far from optimal, would add patterns
+    // that the simplex then pivots through for nothing.
     const bool bland = degenerate >= knobs::DEGENERATE_RUN;
     Candidate entering = best_column(0, dual, bland);
     if (entering.column == cost_.size()) {

@@ -8,11 +8,8 @@
 // the next smaller size: an exchange. A room that holds a pattern holds it with any size swapped
 // for a smaller one, so the LP's value stays the same; but its duals must then fall with the
 // sizes, as some optimal duals always do (dual-optimal inequalities, after Ben Amor, Desrosiers
-// and Valerio de Carvalho). The simplex no longer wanders through duals that weigh a size above
-// a larger one, each undone by a pattern at a time: the tool takes 7% fewer pivots over the
-// published sets, 35% fewer over triplets of 60 and 120 items, and a third less pivot work over
-// disks counted in bytes, where a prefix's LP on 370 distinct sizes that ran out of pivots after
-// 61,000 proves within 9,000.
+// and Valerio de Carvalho). The simplex then never wanders through duals that weigh a size above
+// a larger one, each undone by a pattern at a time.
 //
 // Each LP starts from the last one's patterns where it can: the search asks its LPs at
 // neighbouring nodes, whose optimal patterns are mostly the same. A basis of t, those patterns,
@@ -20,7 +17,7 @@
 // mostly has a few negative values, since the demands and rooms have changed. A dual simplex
 // removes them, with the columns that the first duals price out left out meanwhile, and the LP
 // goes on from there. It falls back on its own first basis when that does not come within a
-// pivot per row. On the slow classes an LP then takes about half the pivots, or fewer.
+// pivot per row.
 //
 // Its answer is never taken on trust. Any weights pi >= 0 on the sizes prove that the items do
 // not fit when sum_i pi_i d_i > sum_rooms KP(pi, room), where KP is the heaviest selection one
