@@ -200,6 +200,59 @@ inline constexpr double CRASH_PIVOT_MIN = 1e-7;
 // column entry or index), and a step of at most this is degenerate.
 inline constexpr double RATIO_TIE = 1e-12;
 
+// --- Limits of the solver's structures ---------------------------------------------------------
+// The classes name these as their own constants (UsableRooms::PER_BIN_MAX and so on); the values
+// live here. Each bounds the memory or work of one structure, and thus what cost follows.
+
+// base/run_budget.h. default 4 MiB, 16 KiB and 96 MiB: the memory the caches and tables of one
+// run may take together, a base plus a share per integer of the instance, and at most. More:
+// more failures remembered and longer tables, and a larger footprint on small machines.
+inline constexpr std::size_t BUDGET_BASE_BYTES = std::size_t{4} << 20;
+inline constexpr std::size_t BUDGET_BYTES_PER_INTEGER = std::size_t{16} << 10;
+inline constexpr std::size_t BUDGET_MOST_BYTES = std::size_t{96} << 20;
+
+// node/usable_rooms.h. default 1024 and 1024; 64 to 1 << 14: bins up to which every room is cut
+// to its worth, and rooms gathered at a node at most; a pass over the bins against the bounds'
+// sharpness. default 16: rooms gathered beyond that per node the exact search has entered.
+// default 16; 1 to 64: rooms looked at one by one after a usable room before the room tree
+// finds the next.
+inline constexpr std::int32_t USABLE_PER_BIN_MAX = 1024;
+inline constexpr std::int32_t USABLE_GATHER_MAX = 1024;
+inline constexpr std::uint64_t USABLE_GATHER_PER_NODE = 16;
+inline constexpr std::int32_t USABLE_LOOK_ALONG = 16;
+// node/subset_sums.h. default 1 << 16; 1 << 10 to 1 << 20: totals up to this many units are kept
+// as bit rows, beyond as lists of totals; a row's bits against a list's length.
+inline constexpr std::int32_t SUMS_DENSE_LIMIT = 1 << 16;
+// node/item_facts.h. default 64; 8 to 256: depths with at most this many items left also keep
+// their sizes sorted, for the refuters that read them; upkeep per depth against a sort per node.
+inline constexpr std::int32_t FACTS_SORTED_MAX = 64;
+
+// bounds/completion_oracle.h. default 128, at most 128: items of one question, the bits of the
+// test's item masks. default 64: rooms of one question. default 64 and 1 << 12: slots of the
+// cache of failed questions, in step with the step limit between; a larger cache keeps more
+// failures and costs more pages. default 4: slots probed per lookup.
+inline constexpr std::int32_t ORACLE_MAX_ITEMS = 128;
+inline constexpr std::int32_t ORACLE_MAX_ROOMS = 64;
+inline constexpr std::size_t ORACLE_FAILED_SLOTS_MIN = 64;
+inline constexpr std::size_t ORACLE_FAILED_SLOTS_MAX = 1 << 12;
+inline constexpr std::size_t ORACLE_FAILED_PROBES = 4;
+
+// knapsack/knapsack.h. default 64, at most 64: past this many entries left, the heaviest single
+// item is looked for largest first; up to this many, the last entries of a search fit the bits
+// of one word.
+inline constexpr std::size_t KNAPSACK_SCAN_IN_RATIO_ORDER = 64;
+// knapsack/knapsack_ceiling.h. default 4096; 256 to 1 << 16: grains in the largest room of the
+// coarse table of upper bounds; finer grains give tighter bounds for a larger table.
+inline constexpr std::int64_t CEILING_GRAINS = 4096;
+// knapsack/held_memo.h. default 16; 1 to 64: generations kept, the current one and the nodes'
+// above it. default 1 << 11: answers one generation keeps, two per room class of a check; with
+// one memo per kept proof, memory is RECENT_PROOFS times this.
+inline constexpr std::size_t HELD_GENERATIONS = 16;
+inline constexpr std::size_t HELD_ANSWERS = std::size_t{1} << 11;
+// lp/pattern_weights.h. default 1 << 16; 1 << 10 to 1 << 20: entries of one row of what rooms are
+// worth under the LP's weights; larger rooms are bounded by the fractional knapsack instead.
+inline constexpr std::size_t WEIGHTS_ROW_MAX = std::size_t{1} << 16;
+
 }  // namespace knobs
 
 }  // namespace binpack

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "solver/base/knobs.h"
+
 namespace binpack {
 
 struct RunBudget {
@@ -14,9 +16,9 @@ struct RunBudget {
   std::size_t sums_bytes = 0;     // the reachable-total rows of one exact search, counting growth
   std::size_t weights_bytes = 0;  // the rows of what rooms are worth under the LP's weights
 
-  static constexpr std::size_t BASE_BYTES = std::size_t{4} << 20;
-  static constexpr std::size_t BYTES_PER_INTEGER = std::size_t{16} << 10;
-  static constexpr std::size_t MOST_BYTES = std::size_t{96} << 20;
+  static constexpr std::size_t BASE_BYTES = knobs::BUDGET_BASE_BYTES;
+  static constexpr std::size_t BYTES_PER_INTEGER = knobs::BUDGET_BYTES_PER_INTEGER;
+  static constexpr std::size_t MOST_BYTES = knobs::BUDGET_MOST_BYTES;
 
   // The whole budget: a base, plus a share per integer of the instance, up to a ceiling.
   static RunBudget for_counts(std::int64_t bin_count, std::int64_t item_count) {

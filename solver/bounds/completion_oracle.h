@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
+
 namespace binpack {
 
 class CompletionOracle {
  public:
-  static constexpr std::int32_t MAX_ITEMS = 128;
-  static constexpr std::int32_t MAX_ROOMS = 64;
+  static constexpr std::int32_t MAX_ITEMS = knobs::ORACLE_MAX_ITEMS;
+  static constexpr std::int32_t MAX_ROOMS = knobs::ORACLE_MAX_ROOMS;
 
   enum class Verdict { fits, does_not_fit, unknown };
   // A set of items, one bit each.
@@ -60,9 +62,9 @@ class CompletionOracle {
   };
   // The cache follows the step limit, up to this many slots: a short question can note only a
   // few failures, and a small run then faults in a page or two of it rather than 128 KiB.
-  static constexpr std::size_t FAILED_SLOTS_MIN = 64;
-  static constexpr std::size_t FAILED_SLOTS_MAX = 1 << 12;
-  static constexpr std::size_t FAILED_PROBES = 4;
+  static constexpr std::size_t FAILED_SLOTS_MIN = knobs::ORACLE_FAILED_SLOTS_MIN;
+  static constexpr std::size_t FAILED_SLOTS_MAX = knobs::ORACLE_FAILED_SLOTS_MAX;
+  static constexpr std::size_t FAILED_PROBES = knobs::ORACLE_FAILED_PROBES;
   bool known_to_fail(Mask items, std::int32_t rooms) const;
   void note_failure(Mask items, std::int32_t rooms);
   std::vector<Failed> failed_;  // a power of two of slots

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/knapsack/knapsack.h"
 
 namespace binpack {
@@ -49,12 +50,12 @@ class HeldMemo {
 
  private:
   // Generations kept at most: the current one and the nodes' above it, nearest first.
-  static constexpr std::size_t GENERATIONS = 16;
+  static constexpr std::size_t GENERATIONS = knobs::HELD_GENERATIONS;
   // Answers one generation keeps at most: the rooms of a check, whole and less an item, for
   // its own node and its siblings. At most 512 KiB in all, so that a memo for each of the
   // proofs a search keeps (knobs::RECENT_PROOFS) stays within 8 MiB. A check asks two answers
   // per room class, so a generation holds those of up to 1,024 classes.
-  static constexpr std::size_t ANSWERS = std::size_t{1} << 11;
+  static constexpr std::size_t ANSWERS = knobs::HELD_ANSWERS;
 
   struct Generation {
     std::vector<KnapsackClass> items;  // weighed classes that offer items, largest first

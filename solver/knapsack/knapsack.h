@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/base/wide_int.h"
 #include "solver/knapsack/knapsack_class.h"
 
@@ -59,7 +60,7 @@ class Knapsack {
   std::size_t heaviest_by_size(std::size_t from, std::int64_t room, std::int64_t& to_beat);
   // Past this many entries left, the heaviest single item is looked for largest first. Up to
   // this many, the last entries of a search fit the bits of one word.
-  static constexpr std::size_t SCAN_IN_RATIO_ORDER = 64;
+  static constexpr std::size_t SCAN_IN_RATIO_ORDER = knobs::KNAPSACK_SCAN_IN_RATIO_ORDER;
   void order_by_size();
   void index_tail();
   std::size_t heaviest_in_tail(std::size_t from, std::int64_t room, std::int64_t& to_beat) const;

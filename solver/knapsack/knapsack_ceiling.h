@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/knapsack/knapsack_class.h"
 #include "solver/knapsack/knapsack_table.h"
 
@@ -27,7 +28,7 @@ class KnapsackCeiling {
   }
 
  private:
-  static constexpr std::int64_t GRAINS = 4096;  // in the largest room
+  static constexpr std::int64_t GRAINS = knobs::CEILING_GRAINS;  // in the largest room
   std::int64_t grain_ = 1;
   std::int64_t free_weight_ = 0;  // of the classes smaller than a grain, all their items
   std::vector<KnapsackClass> coarse_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "memory/huge_pages.h"
+#include "solver/base/knobs.h"
 #include "solver/lp/pattern_lp.h"
 
 namespace binpack {
@@ -21,7 +22,7 @@ namespace binpack {
 class PatternWeights {
  public:
   // Entries of one row, at most.
-  static constexpr std::size_t ROW_MAX = std::size_t{1} << 16;
+  static constexpr std::size_t ROW_MAX = knobs::WEIGHTS_ROW_MAX;
 
   // No weights: ready() is false until the next set().
   void clear() { ready_ = false; }

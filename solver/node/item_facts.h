@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/base/index.h"
+#include "solver/base/knobs.h"
 #include "solver/base/packing_state.h"
 #include "solver/node/subset_sums.h"
 
@@ -15,7 +16,7 @@ namespace binpack {
 class ItemFacts {
  public:
   // Depths with at most this many items left also keep their sizes sorted.
-  static constexpr std::int32_t SORTED_MAX = 64;
+  static constexpr std::int32_t SORTED_MAX = knobs::FACTS_SORTED_MAX;
 
   // Pre: the state's active items are fixed until the next items_changed_from.
   // Post: facts of the prefix 0..count-1 can be asked for; none are filled yet.

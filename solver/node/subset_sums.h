@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
+
 namespace binpack {
 
 // Sets in `to` every bit of `from` moved up by `shift` positions (bits beyond `words` words are
@@ -38,7 +40,7 @@ class SubsetSums {
   std::int32_t best_fill(std::int32_t depth, std::int32_t room) const;
 
   // Totals up to this many units are kept as bit rows.
-  static constexpr std::int32_t DENSE_LIMIT = 1 << 16;
+  static constexpr std::int32_t DENSE_LIMIT = knobs::SUMS_DENSE_LIMIT;
 
  private:
   std::size_t row_index(std::int32_t depth) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/knobs.h"
 #include "solver/node/item_facts.h"
 #include "solver/node/live_rooms.h"
 
@@ -26,12 +27,12 @@ struct NodeRooms {
 
 class UsableRooms {
  public:
-  static constexpr std::int32_t PER_BIN_MAX = 1024;
-  static constexpr std::int32_t GATHER_MAX = 1024;
+  static constexpr std::int32_t PER_BIN_MAX = knobs::USABLE_PER_BIN_MAX;
+  static constexpr std::int32_t GATHER_MAX = knobs::USABLE_GATHER_MAX;
   // Rooms gathered beyond GATHER_MAX per node the exact search has entered.
-  static constexpr std::uint64_t GATHER_PER_NODE = 16;
+  static constexpr std::uint64_t GATHER_PER_NODE = knobs::USABLE_GATHER_PER_NODE;
   // Rooms looked at one by one after a usable room before the room tree finds the next.
-  static constexpr std::int32_t LOOK_ALONG = 16;
+  static constexpr std::int32_t LOOK_ALONG = knobs::USABLE_LOOK_ALONG;
 
   void reset(std::int32_t bin_count);
   bool per_bin() const { return per_bin_; }
