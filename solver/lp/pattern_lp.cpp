@@ -12,17 +12,17 @@
 namespace binpack {
 
 std::size_t PatternLp::add_pattern(std::size_t room_class, const std::vector<std::int32_t>& take) {
-  const std::size_t j = add_column(0.0);
-  double* col = column(j);
-  // Written and indexed together, rows in order, as index_column() would find them.
+  const std::size_t j = simplex_.add_column(0.0);
+  double* col = simplex_.column(j);
+  // Written and indexed together, rows in order, as Simplex::index_column() would find them.
   for (std::size_t i = 0; i < take.size(); ++i) {
     if (take[i] == 0) continue;
     col[i] = take[i];
-    nonzero_.push_back({static_cast<std::uint32_t>(i), col[i]});
+    simplex_.note_entry(i, col[i]);
   }
   col[sizes_->size() + room_class] = 1.0;
-  nonzero_.push_back({static_cast<std::uint32_t>(sizes_->size() + room_class), 1.0});
-  nonzero_end_.push_back(nonzero_.size());
+  simplex_.note_entry(sizes_->size() + room_class, 1.0);
+  simplex_.end_column();
   return j;
 }
 
@@ -35,34 +35,34 @@ bool PatternLp::start_basis() {
   const std::size_t classes = rooms_->size();
   // Columns 0..m+classes: t, each size's surplus, each room class's slack; then the exchanges
   // of the header; patterns follow.
-  add_column(1.0);
-  for (std::size_t k = 0; k < classes; ++k) column(0)[m + k] = -(*rooms_)[k].count;
-  index_column(0);
+  simplex_.add_column(1.0);
+  for (std::size_t k = 0; k < classes; ++k) simplex_.column(0)[m + k] = -(*rooms_)[k].count;
+  simplex_.index_column(0);
   for (std::size_t i = 0; i < m; ++i) {
-    const std::size_t surplus = add_column(0.0);
-    column(surplus)[i] = -1.0;
-    index_column(surplus);
+    const std::size_t surplus = simplex_.add_column(0.0);
+    simplex_.column(surplus)[i] = -1.0;
+    simplex_.index_column(surplus);
   }
   for (std::size_t k = 0; k < classes; ++k) {
-    const std::size_t slack = add_column(0.0);
-    column(slack)[m + k] = 1.0;
-    index_column(slack);
+    const std::size_t slack = simplex_.add_column(0.0);
+    simplex_.column(slack)[m + k] = 1.0;
+    simplex_.index_column(slack);
   }
   for (std::size_t r = m; r-- > 1;) {
-    const std::size_t exchange = add_column(0.0);
+    const std::size_t exchange = simplex_.add_column(0.0);
     assert(exchange == exchange_column(r));
-    column(exchange)[order_[r]] = -1.0;     // a place that the larger size held
-    column(exchange)[order_[r - 1]] = 1.0;  // given to the next smaller one
-    index_column(exchange);
+    simplex_.column(exchange)[order_[r]] = -1.0;     // a place that the larger size held
+    simplex_.column(exchange)[order_[r - 1]] = 1.0;  // given to the next smaller one
+    simplex_.index_column(exchange);
   }
-  structural_ = cost_.size();
+  structural_ = simplex_.columns();
   // Each size, largest first, goes whole into the room class where its pattern of as many as fit
   // raises the class's load per room least. The class loaded most per room then has t basic in
   // its row, and every other class its slack, so the start is feasible with t already near the
   // load the rooms can share, where all sizes in the largest rooms would start it at about the
   // number of rooms and leave the simplex to spread them one pivot at a time.
   std::vector<double> load(classes, 0.0);
-  basic_.assign(rows_, 0);
+  simplex_.clear_basis();
   for (std::size_t i = 0; i < m; ++i) {
     const SizeDemand& size = (*sizes_)[i];
     std::size_t best = classes;
@@ -86,14 +86,14 @@ bool PatternLp::start_basis() {
     load[best] += best_uses;
     take_.assign(m, 0);
     take_[i] = static_cast<std::int32_t>(best_take);
-    basic_[i] = add_pattern(best, take_);
+    simplex_.set_basic(i, add_pattern(best, take_));
   }
   std::size_t tight = 0;
   for (std::size_t k = 1; k < classes; ++k) {
     if (load[k] / (*rooms_)[k].count > load[tight] / (*rooms_)[tight].count) tight = k;
   }
-  for (std::size_t k = 0; k < classes; ++k) basic_[m + k] = k == tight ? 0 : 1 + m + k;
-  for (const std::size_t j : basic_) is_basic_[j] = 1;
+  for (std::size_t k = 0; k < classes; ++k) simplex_.set_basic(m + k, k == tight ? 0 : 1 + m + k);
+  simplex_.mark_basis();
   return true;
 }
 
@@ -104,42 +104,34 @@ bool PatternLp::start_basis() {
 // again, still to be inverted. *spent counts the pivots either way.
 // Pre: start_basis() has run; the columns from `kept_from` on are the last LP's patterns.
 bool PatternLp::warm_start(std::size_t kept_from, std::int64_t allowance, std::int64_t* spent) {
-  const std::size_t n = rows_;
   const std::size_t m = sizes_->size();
-  cold_basic_ = basic_;
-  const std::size_t kept_to = cost_.size();
+  cold_basic_ = simplex_.basis();
+  const std::size_t kept_to = simplex_.columns();
   // Columns 1..n are each size's surplus (-1) and each room class's slack (+1).
-  std::fill(is_basic_.begin(), is_basic_.end(), 0);
-  inverse_.assign(n * n, 0.0);
-  for (std::size_t r = 0; r < n; ++r) {
-    basic_[r] = 1 + r;
-    is_basic_[1 + r] = 1;
-    inverse_[r * n + r] = r < m ? -1.0 : 1.0;
-  }
-  const std::uint64_t pivots_before = pivots_;
-  crash(0);
-  for (std::size_t q = kept_from; q < kept_to; ++q) crash(q);
+  simplex_.unit_basis();
+  const std::uint64_t pivots_before = simplex_.pivots();
+  simplex_.crash(0);
+  for (std::size_t q = kept_from; q < kept_to; ++q) simplex_.crash(q);
   // The last LP's exchanges, by the larger of their sizes; where this LP has that size, its own
   // exchange goes to the next smaller size here. A good part of an LP's basis can be exchanges,
   // and a basis without them leaves the dual simplex many more pivots to make.
   for (const std::int64_t larger : kept_exchange_) {
     const std::size_t rank = size_rank(larger);
     if (rank == 0 || rank == m) continue;  // the smallest size, or none here
-    crash(exchange_column(rank));
+    simplex_.crash(exchange_column(rank));
   }
   for (const std::size_t q : cold_basic_) {
-    if (q >= structural_) crash(q);
+    if (q >= structural_) simplex_.crash(q);
   }
-  pivots_ = pivots_before;  // building the basis is an inversion, not the simplex's progress
-  set_values(-HUGE_VAL);
-  if (!restore_feasibility(allowance, spent)) {
-    std::fill(is_basic_.begin(), is_basic_.end(), 0);
-    basic_ = cold_basic_;
-    for (const std::size_t j : basic_) is_basic_[j] = 1;
+  simplex_.uncount_pivots(
+      pivots_before);  // building the basis is an inversion, not the simplex's progress
+  simplex_.set_values(-HUGE_VAL);
+  if (!simplex_.restore_feasibility(allowance, spent)) {
+    simplex_.set_basis(cold_basic_);
     return false;
   }
   ++warm_starts_;
-  for (double& v : value_) v = std::max(0.0, v);
+  simplex_.clamp_values();
   return true;
 }
 
@@ -168,11 +160,12 @@ void PatternLp::keep_patterns() {
   kept_end_.clear();
   kept_exchange_.clear();
   for (std::size_t rank = m; rank-- > 1;) {
-    if (is_basic_[exchange_column(rank)]) kept_exchange_.push_back((*sizes_)[order_[rank]].size);
+    if (simplex_.is_basic(exchange_column(rank)))
+      kept_exchange_.push_back((*sizes_)[order_[rank]].size);
   }
-  for (std::size_t j = structural_; j < cost_.size(); ++j) {
-    if (!is_basic_[j]) continue;
-    const double* col = column(j);
+  for (std::size_t j = structural_; j < simplex_.columns(); ++j) {
+    if (!simplex_.is_basic(j)) continue;
+    const double* col = simplex_.column(j);
     for (std::size_t i = 0; i < m; ++i) {
       if (col[i] == 0.0) continue;
       kept_size_.push_back((*sizes_)[i].size);
@@ -214,35 +207,27 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   sizes_ = &sizes;
   rooms_ = &rooms;
   const std::size_t m = sizes.size();
-  rows_ = m + rooms.size();
-  const std::size_t n = rows_;
-  columns_.clear();
-  cost_.clear();
-  is_basic_.clear();
-  nonzero_.clear();
-  nonzero_end_.clear();
+  const std::size_t n = m + rooms.size();
+  simplex_.start(n, m);
   best_weights_.assign(m, 0);
   best_ratio_ = 0.0;
   ran_out_ = false;
-  rhs_.assign(n, 0.0);
-  for (std::size_t i = 0; i < m; ++i) rhs_[i] = sizes[i].demand;
-  value_.assign(n, 0.0);
-  work_.resize(n);
+  for (std::size_t i = 0; i < m; ++i) simplex_.set_rhs(i, sizes[i].demand);
   order_.resize(m);
   std::iota(order_.begin(), order_.end(), 0);
   std::sort(order_.begin(), order_.end(),
             [&](std::size_t a, std::size_t b) { return sizes[a].size < sizes[b].size; });
   if (!start_basis()) return false;
-  const std::size_t kept_from = cost_.size();
+  const std::size_t kept_from = simplex_.columns();
   add_kept_patterns();
   const auto n_signed = static_cast<std::int64_t>(n);
 
   // The last LP's patterns, where this LP has their sizes, mostly make a basis close to its
   // optimum, far fewer pivots away than start_basis()'s.
   std::int64_t first_step = 0;
-  const bool warm = cost_.size() > kept_from &&
+  const bool warm = simplex_.columns() > kept_from &&
                     warm_start(kept_from, std::min(pivot_allowance, n_signed), &first_step);
-  if (!warm && !refactor()) return false;  // start_basis()'s basis, numerically singular
+  if (!warm && !simplex_.refactor()) return false;  // start_basis()'s basis, numerically singular
   std::vector<double>& dual = dual_;
   dual.resize(n);
   std::int64_t degenerate = 0;
@@ -252,7 +237,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   // a hundred pivots, and take much of what the warm start gains there.
   std::int64_t since_refactor = 0;
   for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
-    const double objective = duals(dual);  // t: the LP's bound from above
+    const double objective = simplex_.duals(dual);  // t: the LP's bound from above
     // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
     if (goal == Goal::proof_only && objective <= 1.0 - knobs::FITS_MARGIN) return false;
     // Entering column: the most negative reduced cost, or the first one during a degenerate run
@@ -262,29 +247,29 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
     // closest to a proof. Pricing earlier, from duals still far from optimal, would add patterns
     // that the simplex then pivots through for nothing.
     const bool bland = degenerate >= knobs::DEGENERATE_RUN;
-    Candidate entering = best_column(0, dual, bland);
-    if (entering.column == cost_.size()) {
-      const std::size_t priced_from = cost_.size();
+    Simplex::Candidate entering = simplex_.best_column(0, dual, bland);
+    if (entering.column == simplex_.columns()) {
+      const std::size_t priced_from = simplex_.columns();
       if (certified(dual)) return true;
       // The weights' ratio bounds t from below: once it is as good as t, no pivot helps.
       if (best_ratio_ >= objective * (1.0 - knobs::RATIO_REACHED_MARGIN)) return false;
-      entering = best_column(priced_from, dual, bland);
+      entering = simplex_.best_column(priced_from, dual, bland);
     }
     // Optimal. Above 1, the LP says the items do not fit, and only the rooms' searches that ran
     // out can have kept the last round's weights from proving it. (The return above needs no
     // such look: no weights' ratio exceeds t, which the ratio found has reached, below 1.)
-    if (entering.column == cost_.size()) return objective > 1.0 && certified_at_last();
+    if (entering.column == simplex_.columns()) return objective > 1.0 && certified_at_last();
 
-    transform(entering.column);
+    simplex_.transform(entering.column);
     double ratio = 0.0;
-    const std::size_t leaving = ratio_test(ratio);
+    const std::size_t leaving = simplex_.ratio_test(ratio);
     if (leaving == n) return false;  // cannot happen with a bounded objective; give up
     degenerate = ratio <= knobs::RATIO_TIE ? degenerate + 1 : 0;
-    pivot(leaving, entering.column);
+    simplex_.pivot(leaving, entering.column);
     if (++since_refactor == refactor_every) {
       since_refactor = 0;
-      compact(structural_, n);
-      if (!refactor()) return false;
+      simplex_.compact(structural_, n);
+      if (!simplex_.refactor()) return false;
     }
   }
   ran_out_ = true;

@@ -30,8 +30,9 @@
 // The class's three jobs, one file each:
 //   pattern_lp.cpp               column generation: the first and the warm basis, pricing
 //                                rounds, exchange columns, the patterns kept between LPs
-//   pattern_lp_simplex.cpp       the simplex: inversion, pivot, ratio test, duals, crash, and
-//                                the dual simplex that restores feasibility after a warm start
+//   simplex.{h,cpp}              the simplex engine, a class of its own: inversion, pivot,
+//                                ratio test, duals, crash, and the dual simplex that restores
+//                                feasibility after a warm start
 //   pattern_lp_certificates.cpp  the integer certificates: weights checked against exact
 //                                knapsacks, proves() and proves_every_placement()
 #pragma once
@@ -44,6 +45,7 @@
 #include "solver/knapsack/knapsack.h"
 #include "solver/knapsack/knapsack_ceiling.h"
 #include "solver/knapsack/knapsack_table.h"
+#include "solver/lp/simplex.h"
 
 namespace binpack {
 
@@ -96,23 +98,13 @@ class PatternLp {
   // weights came closest to a proof; all zero if no round had a positive weight.
   const std::vector<std::int64_t>& weights() const { return best_weights_; }
 
-  std::uint64_t pivots() const { return pivots_; }  // over the whole run
+  std::uint64_t pivots() const { return simplex_.pivots(); }  // over the whole run
   // LPs that started from the last LP's patterns, over the whole run.
   std::uint64_t warm_starts() const { return warm_starts_; }
   // Whether the last refutes() ended because its pivots ran out, with neither verdict.
   bool ran_out() const { return ran_out_; }
 
  private:
-  // A column's nonzero entry.
-  struct Entry {
-    std::uint32_t row;
-    double value;
-  };
-  struct Candidate {
-    std::size_t column;
-    double reduced;
-  };
-
   // --- Column generation (pattern_lp.cpp): the LP's columns are t, the surpluses and slacks,
   // the exchanges from one size to the next smaller one, and the patterns priced so far.
   bool solve(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
@@ -127,7 +119,7 @@ class PatternLp {
   // adds them from the largest size down, after t, the surpluses and the slacks.
   // Pre: 0 < rank < the number of sizes.
   std::size_t exchange_column(std::size_t rank) const {
-    return rows_ + 1 + (sizes_->size() - 1 - rank);
+    return simplex_.rows() + 1 + (sizes_->size() - 1 - rank);
   }
 
   // --- Certificates (pattern_lp_certificates.cpp): integer weights checked against exact
@@ -147,41 +139,15 @@ class PatternLp {
   Knapsack::Best room_holds(bool tabled, std::int64_t room, std::int64_t steps,
                             std::vector<std::int32_t>* take);
 
-  // --- The simplex (pattern_lp_simplex.cpp): a revised simplex on a dense explicit inverse.
-  std::size_t add_column(double cost);
-  void index_column(std::size_t j);
-  double* column(std::size_t j) { return &columns_[j * rows_]; }
-  void compact(std::size_t kept, std::size_t spare);
-  bool refactor();
-  // Pre: work_ holds the inverse times the entering column. Unless `feasible`, basic values may
-  // be negative and stay so.
-  void pivot(std::size_t leaving_row, std::size_t entering, bool feasible = true);
-  Candidate best_column(std::size_t from, const std::vector<double>& dual, bool first);
-  std::size_t ratio_test(double& ratio) const;
-  double reduced_cost(std::size_t j, const std::vector<double>& dual) const;
-  void set_values(double lowest);
-  void transform(std::size_t q);
-  double duals(std::vector<double>& dual) const;
-  void crash(std::size_t q);
-  bool restore_feasibility(std::int64_t allowance, std::int64_t* spent);
-
-  // --- Per LP: the question and the simplex's state for it.
+  // --- Per LP: the question, and the simplex over its rows (one per size, then one per room
+  // class) and columns (t, whose cost is 1, the surpluses and slacks, the exchanges, the
+  // patterns). The simplex's pivot count is kept over the whole run.
   const std::vector<SizeDemand>* sizes_ = nullptr;
   const std::vector<RoomSupply>* rooms_ = nullptr;
-  std::size_t rows_ = 0;                  // one per size, then one per room class
-  std::vector<double> columns_;           // column j at [j * rows_, (j + 1) * rows_)
-  std::vector<double> cost_;              // per column: 1 for t, else 0
-  std::vector<Entry> nonzero_;            // the columns' nonzero entries, column by column
-  std::vector<std::size_t> nonzero_end_;  // per column: where its entries in nonzero_ end
-  std::vector<std::size_t> basic_;        // per row: the basic column
-  std::vector<char> is_basic_;            // per column
-  std::vector<double> inverse_;           // the basis inverse, row-major
-  std::vector<double> value_;             // per row: the basic column's value
-  std::vector<double> rhs_;               // demands, then zeros
-  std::vector<std::size_t> cold_basic_;   // start_basis()'s basis, to fall back on
-  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
-  std::vector<std::size_t> order_;  // the sizes' indexes, smallest size first
-  std::size_t structural_ = 0;      // the columns before the patterns
+  Simplex simplex_;
+  std::vector<std::size_t> cold_basic_;  // start_basis()'s basis, to fall back on
+  std::vector<std::size_t> order_;       // the sizes' indexes, smallest size first
+  std::size_t structural_ = 0;           // the columns before the patterns
   // The weights closest to a proof so far, for weights() and the search.
   std::vector<std::int64_t> best_weights_;
   double best_ratio_ = 0.0;   // their item weight over their room weight
@@ -200,7 +166,6 @@ class PatternLp {
   std::vector<KnapsackClass> weighed_;  // pricing: the sizes under the current weights
   std::vector<std::int32_t> take_;      // a priced pattern
   std::vector<Knapsack::Best> held_;    // held_weight()'s answer per room class
-  std::vector<double> work_;            // a column times the inverse
   std::vector<double> dual_;            // the duals of the current basis
   Knapsack knapsack_;
   // proves_every_placement()'s bounds on what one room of each class holds, whole and less the
@@ -211,7 +176,6 @@ class PatternLp {
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
 
   // --- Over the whole run, for the counters.
-  std::uint64_t pivots_ = 0;
   std::uint64_t warm_starts_ = 0;
   bool ran_out_ = false;  // the last refutes()
   std::int64_t last_check_table_work_ = -1;

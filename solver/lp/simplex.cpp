@@ -1,3 +1,5 @@
+#include "solver/lp/simplex.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "solver/base/knobs.h"
 #include "solver/base/vector_kernels.h"
-#include "solver/lp/pattern_lp.h"
 
 namespace binpack {
 
@@ -24,7 +25,47 @@ std::pair<std::size_t, std::size_t> nonzero_span(const double* row, std::size_t 
 
 }  // namespace
 
-std::size_t PatternLp::add_column(double cost) {
+void Simplex::start(std::size_t rows, std::size_t demand_rows) {
+  rows_ = rows;
+  demand_rows_ = demand_rows;
+  columns_.clear();
+  cost_.clear();
+  is_basic_.clear();
+  nonzero_.clear();
+  nonzero_end_.clear();
+  rhs_.assign(rows, 0.0);
+  value_.assign(rows, 0.0);
+  work_.resize(rows);
+}
+
+// Columns 1..rows are each demand row's surplus (-1) and each other row's slack (+1): a basis of
+// them is its own inverse, up to the signs.
+void Simplex::unit_basis() {
+  const std::size_t n = rows_;
+  std::fill(is_basic_.begin(), is_basic_.end(), 0);
+  inverse_.assign(n * n, 0.0);
+  for (std::size_t r = 0; r < n; ++r) {
+    basic_[r] = 1 + r;
+    is_basic_[1 + r] = 1;
+    inverse_[r * n + r] = r < demand_rows_ ? -1.0 : 1.0;
+  }
+}
+
+void Simplex::set_basis(const std::vector<std::size_t>& basic) {
+  std::fill(is_basic_.begin(), is_basic_.end(), 0);
+  basic_ = basic;
+  mark_basis();
+}
+
+void Simplex::mark_basis() {
+  for (const std::size_t j : basic_) is_basic_[j] = 1;
+}
+
+void Simplex::clamp_values() {
+  for (double& v : value_) v = std::max(0.0, v);
+}
+
+std::size_t Simplex::add_column(double cost) {
   const std::size_t j = cost_.size();
   cost_.push_back(cost);
   is_basic_.push_back(0);
@@ -34,7 +75,7 @@ std::size_t PatternLp::add_column(double cost) {
 
 // Notes the entries of column j, just written, with their rows: pricing and the transform of the
 // entering column read only those.
-void PatternLp::index_column(std::size_t j) {
+void Simplex::index_column(std::size_t j) {
   assert(j == nonzero_end_.size());
   const double* col = column(j);
   for (std::size_t i = 0; i < rows_; ++i) {
@@ -45,7 +86,7 @@ void PatternLp::index_column(std::size_t j) {
 
 // Inverts the basis afresh by Gauss-Jordan elimination with partial pivoting and recomputes the
 // basic values. False when the basis is numerically singular.
-bool PatternLp::refactor() {
+bool Simplex::refactor() {
   const std::size_t n = rows_;
   std::vector<double> basis(n * n);
   std::vector<double> factor(n);  // column c of the basis, as the elimination of c finds it
@@ -79,7 +120,7 @@ bool PatternLp::refactor() {
   return true;
 }
 
-void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasible) {
+void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible) {
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   double* lead = &inverse_[leaving_row * n];
@@ -103,7 +144,7 @@ void PatternLp::pivot(std::size_t leaving_row, std::size_t entering, bool feasib
 
 // Drops the oldest patterns that are not basic, keeping the first `kept` columns and at most
 // `spare` non-basic patterns.
-void PatternLp::compact(std::size_t kept, std::size_t spare) {
+void Simplex::compact(std::size_t kept, std::size_t spare) {
   std::vector<char> keep(cost_.size(), 0);
   for (std::size_t j = 0; j < kept && j < cost_.size(); ++j) keep[j] = 1;
   for (std::size_t j = cost_.size(); j-- > kept;) {
@@ -144,8 +185,8 @@ void PatternLp::compact(std::size_t kept, std::size_t spare) {
 
 // The non-basic column from `from` on with the most negative reduced cost, or with `first`, the
 // first one with a negative reduced cost; {cost_.size(), 0} when none has one.
-PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<double>& dual,
-                                            bool first) {
+Simplex::Candidate Simplex::best_column(std::size_t from, const std::vector<double>& dual,
+                                        bool first) {
   Candidate best{cost_.size(), -knobs::TOLERANCE};
   for (std::size_t j = from; j < cost_.size(); ++j) {
     if (is_basic_[j]) continue;
@@ -160,7 +201,7 @@ PatternLp::Candidate PatternLp::best_column(std::size_t from, const std::vector<
 }
 
 // Column j's cost less its entries weighed by `dual`.
-double PatternLp::reduced_cost(std::size_t j, const std::vector<double>& dual) const {
+double Simplex::reduced_cost(std::size_t j, const std::vector<double>& dual) const {
   double reduced = cost_[j];
   for (std::size_t e = j == 0 ? 0 : nonzero_end_[j - 1]; e < nonzero_end_[j]; ++e) {
     reduced -= dual[nonzero_[e].row] * nonzero_[e].value;
@@ -170,9 +211,9 @@ double PatternLp::reduced_cost(std::size_t j, const std::vector<double>& dual) c
 
 // The basic values afresh: the inverse times the demands (the room classes' rows ask for zero),
 // none below `lowest`.
-void PatternLp::set_values(double lowest) {
+void Simplex::set_values(double lowest) {
   const std::size_t n = rows_;
-  const std::size_t m = sizes_->size();
+  const std::size_t m = demand_rows_;
   for (std::size_t r = 0; r < n; ++r) {
     double v = 0.0;
     for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
@@ -181,7 +222,7 @@ void PatternLp::set_values(double lowest) {
 }
 
 // work_ = the inverse times column q.
-void PatternLp::transform(std::size_t q) {
+void Simplex::transform(std::size_t q) {
   const std::size_t n = rows_;
   const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
   for (std::size_t r = 0; r < n; ++r) {
@@ -195,7 +236,7 @@ void PatternLp::transform(std::size_t q) {
 
 // The duals of the current basis into `dual`; returns the basic solution's cost, t. Only t
 // costs anything, so the duals are its row of the inverse.
-double PatternLp::duals(std::vector<double>& dual) const {
+double Simplex::duals(std::vector<double>& dual) const {
   const std::size_t n = rows_;
   double objective = 0.0;
   std::fill(dual.begin(), dual.end(), 0.0);
@@ -210,7 +251,7 @@ double PatternLp::duals(std::vector<double>& dual) const {
 // Brings column q into a basis being built from unit columns, in place of the unit column of the
 // row where q, times the inverse so far, is largest; leaves it out when it depends on the columns
 // brought in before.
-void PatternLp::crash(std::size_t q) {
+void Simplex::crash(std::size_t q) {
   if (is_basic_[q]) return;
   transform(q);
   const std::size_t n = rows_;
@@ -231,7 +272,7 @@ void PatternLp::crash(std::size_t q) {
 // under the first duals stay out until the basis is feasible, so that those duals are feasible
 // for the columns that may enter. False when the basis is not feasible within `allowance` pivots,
 // or no column can enter; *spent counts the pivots either way.
-bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent) {
+bool Simplex::restore_feasibility(std::int64_t allowance, std::int64_t* spent) {
   const std::size_t n = rows_;
   std::vector<double>& dual = dual_;
   dual.resize(n);
@@ -286,7 +327,7 @@ bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent)
 // basic value reaches zero first as the column grows; among ties (within knobs::RATIO_TIE) the
 // one whose basic column comes first, which with Bland's entering rule cannot cycle. Post: that
 // row and in `ratio` the entering column's value, or rows_ when no entry is positive.
-std::size_t PatternLp::ratio_test(double& ratio) const {
+std::size_t Simplex::ratio_test(double& ratio) const {
   const std::size_t n = rows_;
   std::size_t leaving = n;
   for (std::size_t r = 0; r < n; ++r) {
