@@ -31,6 +31,8 @@
 
 #include "solver/base/knobs.h"
 #include "solver/base/run_budget.h"
+#include "solver/bounds/backoff.h"
+#include "solver/bounds/lp_question.h"
 #include "solver/bounds/refuter.h"
 #include "solver/lp/pattern_lp.h"
 #include "solver/lp/pattern_weights.h"
@@ -38,30 +40,6 @@
 namespace binpack {
 
 namespace {
-
-// Where a costly try mostly fails again once it has failed: after `grace` failures in a row, each
-// further failure makes the next 1, 2, 4, ... chances go without it, until a try succeeds.
-class Backoff {
- public:
-  explicit Backoff(std::uint64_t grace) : grace_(grace) {}
-  void reset() { *this = Backoff(grace_); }
-  // Whether this chance goes without the try; call once per chance.
-  bool skip() {
-    if (to_skip_ == 0) return false;
-    --to_skip_;
-    return true;
-  }
-  void succeeded() { failures_ = 0; }
-  void failed() {
-    if (++failures_ > grace_)
-      to_skip_ = std::uint64_t{1} << std::min<std::uint64_t>(62, failures_ - grace_ - 1);
-  }
-
- private:
-  std::uint64_t grace_;
-  std::uint64_t to_skip_ = 0;   // chances still to go without
-  std::uint64_t failures_ = 0;  // tries in a row that failed
-};
 
 class PatternLpRefuter final : public NodeRefuter {
  public:
@@ -74,7 +52,7 @@ class PatternLpRefuter final : public NodeRefuter {
     table_bytes_ =
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
             .weights_bytes;
-    group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_);
+    group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_, scratch_);
     prefix_lps_.reset();
     many_items_.reset();
   }
@@ -170,44 +148,11 @@ class PatternLpRefuter final : public NodeRefuter {
   void group_prefix() {
     if (prefix_grouped_) return;
     prefix_grouped_ = true;
-    group_sizes(prefix_, prefix_count_, prefix_sizes_);
+    group_sizes(prefix_, prefix_count_, prefix_sizes_, scratch_);
     prefix_rooms_.clear();
     for (const RoomSupply& room : capacities_) {
       if (room.room < prefix_sizes_.back().size) break;
       prefix_rooms_.push_back(room);
-    }
-  }
-
-  // Groups `count` sizes into classes with their demands, largest first.
-  void group_sizes(const std::int32_t* size, std::int32_t count, std::vector<SizeDemand>& classes) {
-    // The items of a node are in search order, largest first, unless drops have moved some.
-    const std::int32_t* sorted = size;
-    if (!std::is_sorted(size, size + count, std::greater<>())) {
-      scratch_.assign(size, size + count);
-      std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
-      sorted = scratch_.data();
-    }
-    classes.clear();
-    for (const std::int32_t size : std::span(sorted, static_cast<std::size_t>(count))) {
-      if (classes.empty() || classes.back().size != size) classes.push_back({size, 0});
-      ++classes.back().demand;
-    }
-  }
-
-  // Groups `count` rooms into classes of equal rooms, largest first, leaving out those below
-  // `smallest`.
-  void group_rooms(const std::int32_t* room, std::int32_t count, std::int32_t smallest,
-                   std::vector<RoomSupply>& classes) {
-    // Most bins of a node deep in the search are full: leave them out before sorting.
-    scratch_.clear();
-    for (const std::int32_t r : std::span(room, static_cast<std::size_t>(count))) {
-      if (r >= smallest) scratch_.push_back(r);
-    }
-    std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
-    classes.clear();
-    for (const std::int32_t r : scratch_) {
-      if (classes.empty() || classes.back().room != r) classes.push_back({r, 0});
-      ++classes.back().count;
     }
   }
 
@@ -257,12 +202,12 @@ class PatternLpRefuter final : public NodeRefuter {
   // Pre: the node has items left.
   bool group_node(SearchNode& node) {
     assert(node.items_left() > 0);
-    group_sizes(node.sizes(), node.items_left(), sizes_);
+    group_sizes(node.sizes(), node.items_left(), sizes_, scratch_);
     const NodeRooms& usable = node.usable();
     if (usable.complete) {
-      group_rooms(usable.room, usable.count, sizes_.back().size, rooms_);
+      group_rooms(usable.room, usable.count, sizes_.back().size, rooms_, scratch_);
     } else {
-      group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_);
+      group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_, scratch_);
     }
     return !rooms_.empty();
   }
