@@ -3,7 +3,9 @@
 // are added one at a time (the caller prices them), the basis is inverted afresh every so many
 // pivots to keep rounding error from piling up, and a dual simplex restores feasibility after a
 // warm start. It proves nothing itself: its duals are only a proposal, which the pattern LP
-// checks in integers.
+// checks in integers. simplex.cpp holds the columns and the iteration (inversion, duals,
+// pricing of the columns at hand, transform, ratio test, pivot); simplex_basis.cpp the building
+// of a basis (the slack basis, crash, and the dual simplex after a warm start).
 //
 // Conventions the pattern LP relies on: column 0 is the objective's own column (the only one
 // with a cost), columns 1..rows are the unit columns of a slack basis (a surplus, -1, for each
