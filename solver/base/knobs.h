@@ -92,8 +92,9 @@ inline constexpr std::size_t MEMO_FIRST_SLOTS = 1 << 10;
 
 // --- bounds/ ---------------------------------------------------------------------------------
 
-// default 64; 8 to 1024: bins the largest-and-total check scans for the largest room before it
-// relies on the room tree; a scan against a tree lookup.
+// default 64; 8 to 1024: bin counts up to which the largest-and-total check scans every room
+// for the usable total (rooms that take the smallest item); above it only the aggregates are
+// used, so a node costs O(1) there. A sharper total against a pass over the bins.
 inline constexpr std::int32_t SCANNED_BINS = 64;
 // default 8; 1 to 64: sizes t tried by the size-thresholds refuter; more thresholds, more work
 // per node, a few more nodes closed.
