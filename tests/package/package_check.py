@@ -24,6 +24,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zlib
+from fractions import Fraction
 from pathlib import Path
 
 SKIP = 77
@@ -76,69 +77,150 @@ def draw_instances(args):
     # One with many items dropped and one dropped item larger than every bin.
     (generated / "many_dropped.txt").write_text("3 10 7 4\n12 9 9 8 6 5 5 4 3 3 2 2 1\n")
     (generated / "item_larger_than_every_bin.txt").write_text("2 3 4\n3 9 2 4\n")
-    return paths + [generated / "many_dropped.txt", generated / "item_larger_than_every_bin.txt"]
+    # Items too thin to draw, packed and dropped: merged into bands.
+    (generated / "thin_items.txt").write_text(
+        "3 1000 40 100\n" + str(2 + 150 + 5) + " 600 30 " + "1 " * 150 + "2 " * 5 + "\n")
+    (generated / "thin_dropped_items.txt").write_text("1 1000\n31 990" + " 1" * 30 + "\n")
+    # More bins than the picture draws one by one: the summary, with a bin left empty.
+    (generated / "summary.txt").write_text("151" + " 10" * 151 + "\n300" + " 7 3" * 150 + "\n")
+    return paths + [generated / name for name in (
+        "many_dropped.txt", "item_larger_than_every_bin.txt", "thin_items.txt",
+        "thin_dropped_items.txt", "summary.txt")]
+
+
+def percent_down(part, whole):
+    tenths = part * 1000 // whole if whole else 0
+    return f"{tenths // 10}.{tenths % 10}%"
+
+
+THIN = 3  # items drawn thinner than this many pixels are merged into their column's band
 
 
 def check_picture(svg_bytes, capacities, sizes, bins, name):
     root = ET.fromstring(svg_bytes)
     check(root.tag == SVG + "svg", f"{name}: root is {root.tag}")
+    check(root.get("width") == "1200", f"{name}: page width {root.get('width')}")
     groups = list(root.iter(SVG + "g"))
 
     totals = [g for g in groups if g.get("class") == "totals"]
     check(len(totals) == 1, f"{name}: {len(totals)} totals groups")
     dropped = [i for i, b in enumerate(bins) if b == -1]
+    packed_size = sum(s for s, b in zip(sizes, bins) if b != -1)
     expected_totals = {
         "data-bins": len(capacities), "data-items": len(sizes),
         "data-capacity": sum(capacities),
         "data-packed-items": len(sizes) - len(dropped),
-        "data-packed-size": sum(s for s, b in zip(sizes, bins) if b != -1),
+        "data-packed-size": packed_size,
         "data-dropped-items": len(dropped),
         "data-dropped-size": sum(sizes[i] for i in dropped),
     }
     for key, value in expected_totals.items():
         check(totals[0].get(key) == str(value), f"{name}: {key} {totals[0].get(key)} != {value}")
     totals_text = " ".join(t.text for t in totals[0].iter(SVG + "text"))
-    check(f"of total size {expected_totals['data-packed-size']} into capacity "
-          f"{sum(capacities)}" in totals_text, f"{name}: totals text {totals_text!r}")
+    check(f"of total size {packed_size:,} into capacity {sum(capacities):,} "
+          f"({percent_down(packed_size, sum(capacities))})" in totals_text,
+          f"{name}: totals text {totals_text!r}")
+    fills = [0] * len(capacities)
+    for size, bin_index in zip(sizes, bins):
+        if bin_index != -1:
+            fills[bin_index] += size
+    if root.get("class") == "summary":
+        check_summary(groups, capacities, fills, [sizes[i] for i in dropped], name)
+    else:
+        check(root.get("class") == "columns", f"{name}: picture class {root.get('class')}")
+        check_columns(groups, capacities, sizes, bins, fills, name)
 
+
+def check_summary(groups, capacities, fills, dropped_sizes, name):
+    profile = [g for g in groups if g.get("class") == "fill-profile"]
+    check(len(profile) == 1, f"{name}: {len(profile)} fill profiles")
+    profile = profile[0]
+    ratios = sorted((Fraction(f, c) for f, c in zip(fills, capacities)), reverse=True)
+    check(profile.get("data-bins") == str(len(capacities)), f"{name}: profile bins")
+    check(profile.get("data-full-bins") == str(sum(f == c for f, c in zip(fills, capacities))),
+          f"{name}: full bins {profile.get('data-full-bins')}")
+    check(profile.get("data-empty-bins") == str(fills.count(0)), f"{name}: empty bins")
+    for which, ratio in (("median", ratios[len(ratios) // 2]), ("least", ratios[-1])):
+        bin_index = int(profile.get(f"data-{which}-bin"))
+        fill, capacity = fills[bin_index], capacities[bin_index]
+        check(profile.get(f"data-{which}-fill") == str(fill)
+              and profile.get(f"data-{which}-capacity") == str(capacity)
+              and Fraction(fill, capacity) == ratio, f"{name}: {which} bin {bin_index}")
+        text = " ".join(t.text for t in profile.iter(SVG + "text"))
+        check(f"{which} fill: bin {bin_index:,}, {fill:,} of {capacity:,} "
+              f"({percent_down(fill, capacity)})" in text, f"{name}: {which} text {text!r}")
+    check(len(profile.findall(SVG + "polygon")) == 1, f"{name}: profile polygon")
+    aside = [g for g in groups if g.get("class") == "dropped-summary"]
+    check(len(aside) == 1, f"{name}: {len(aside)} dropped summaries")
+    check(aside[0].get("data-dropped-items") == str(len(dropped_sizes))
+          and aside[0].get("data-dropped-size") == str(sum(dropped_sizes))
+          and aside[0].get("data-largest-dropped") == str(max(dropped_sizes, default=0)),
+          f"{name}: dropped summary {aside[0].attrib}")
+    check(not [g for g in groups if g.get("class") in ("bin-column", "item", "band")],
+          f"{name}: a summary with columns")
+
+
+def check_columns(groups, capacities, sizes, bins, fills, name):
     columns = [g for g in groups if g.get("class") == "bin-column"]
     check([int(g.get("data-bin")) for g in columns] == list(range(len(capacities))),
           f"{name}: bin columns {[g.get('data-bin') for g in columns]}")
-    heights = []
-    seen = {}
-    for bin_index, column in enumerate(columns):
-        fill = sum(s for s, b in zip(sizes, bins) if b == bin_index)
-        check(column.get("data-capacity") == str(capacities[bin_index]), f"{name}: capacity")
-        check(column.get("data-fill") == str(fill), f"{name}: bin {bin_index} fill")
-        outline = [r for r in column.findall(SVG + "rect") if r.get("class") == "bin"]
-        check(len(outline) == 1, f"{name}: bin {bin_index} outline")
-        heights.append((float(outline[0].get("height")), capacities[bin_index]))
-        texts = [t.text for t in column.iter(SVG + "text")]
-        check(f"{fill} / {capacities[bin_index]}" in " ".join(texts), f"{name}: fill text {texts}")
-        for item in column.findall(SVG + "g"):
-            seen[int(item.get("data-index"))] = (item, bin_index)
-
     aside = [g for g in groups if g.get("class") == "dropped-items"]
-    check(len(aside) == (1 if dropped else 0), f"{name}: {len(aside)} groups of dropped items")
-    for group in aside:
-        for item in group.findall(SVG + "g"):
-            check(item.get("class") == "item dropped", f"{name}: dropped item class")
-            seen[int(item.get("data-index"))] = (item, -1)
-
-    check(sorted(seen) == list(range(len(sizes))), f"{name}: items drawn {sorted(seen)}")
-    for index, (item, bin_index) in seen.items():
-        check(bin_index == bins[index], f"{name}: item {index} drawn in {bin_index}")
-        check(item.get("data-size") == str(sizes[index]), f"{name}: item {index} size")
-        check(item.get("data-bin") == str(bins[index]), f"{name}: item {index} bin")
-        title = item.find(SVG + "title").text
-        check(title.startswith(f"item {index}, size {sizes[index]},"), f"{name}: title {title!r}")
-        heights.append((float(item.find(SVG + "rect").get("height")), sizes[index]))
-    # One scale for every bin and item: heights are proportional to the numbers. Coordinates
-    # carry two decimals, hence the tolerance.
+    check(len(aside) == (1 if -1 in bins else 0), f"{name}: {len(aside)} groups of dropped items")
+    dropped_columns = [g for g in groups if g.get("class") == "dropped-column"]
+    # Every column: (the bin or -1, its group); every bin has one, the dropped items one or more.
+    everything = [(i, g) for i, g in enumerate(columns)] + [(-1, g) for g in dropped_columns]
+    heights, drawn, merged = [], {}, {}
+    for bin_index, column in everything:
+        texts = [t.text for t in column.findall(SVG + "text")]
+        if bin_index >= 0:
+            fill, capacity = fills[bin_index], capacities[bin_index]
+            check(column.get("data-capacity") == str(capacity), f"{name}: capacity")
+            check(column.get("data-fill") == str(fill), f"{name}: bin {bin_index} fill")
+            outline = [r for r in column.findall(SVG + "rect") if r.get("class") == "bin"]
+            check(len(outline) == 1, f"{name}: bin {bin_index} outline")
+            heights.append((float(outline[0].get("height")), capacity))
+            check(texts[-4:] == [f"bin {bin_index:,}", f"{fill:,}", f"of {capacity:,}",
+                                 percent_down(fill, capacity)], f"{name}: bin texts {texts}")
+        else:
+            check(texts[-3].startswith("dropped"), f"{name}: dropped column named {texts[-3:]}")
+        for part in column.findall(SVG + "g"):
+            rect = part.find(SVG + "rect")
+            check(part.get("data-bin") == str(bin_index), f"{name}: {part.attrib} in {bin_index}")
+            if part.get("class").startswith("band"):
+                merged.setdefault(bin_index, []).append(
+                    (int(part.get("data-items")), int(part.get("data-size"))))
+                heights.append((float(rect.get("height")), int(part.get("data-size"))))
+                continue
+            index = int(part.get("data-index"))
+            check(index not in drawn, f"{name}: item {index} drawn twice")
+            drawn[index] = bin_index
+            check(part.get("class") == ("item dropped" if bin_index < 0 else "item"),
+                  f"{name}: item {index} class")
+            check(part.get("data-size") == str(sizes[index]), f"{name}: item {index} size")
+            title = part.find(SVG + "title").text
+            check(title.startswith(f"item {index}, size {sizes[index]},"),
+                  f"{name}: title {title!r}")
+            heights.append((float(rect.get("height")), sizes[index]))
+    # One scale for every bin, item and band: heights are proportional to the numbers.
+    # Coordinates carry two decimals, hence the tolerance.
     tallest = max(heights, key=lambda pair: pair[1])
     scale = tallest[0] / tallest[1]
     for height, value in heights:
         check(abs(height - value * scale) < 0.011, f"{name}: height {height} for {value}")
+    # Each item is drawn on its own where it is at least THIN pixels tall, else counted in the
+    # one band of its column.
+    for index, bin_index in enumerate(bins):
+        thin = sizes[index] * scale < THIN - 0.01
+        check((index in drawn) != thin, f"{name}: item {index} drawn {index in drawn}, "
+              f"{sizes[index] * scale:.2f} px")
+        check(index not in drawn or drawn[index] == bin_index, f"{name}: item {index} misplaced")
+    for bin_index in set(bins):
+        thin = [sizes[i] for i, b in enumerate(bins) if b == bin_index and i not in drawn]
+        bands = merged.get(bin_index, [])
+        check(sum(n for n, _ in bands) == len(thin) and sum(s for _, s in bands) == sum(thin),
+              f"{name}: bands {bands} of bin {bin_index}")
+        check(len(bands) <= (1 if bin_index >= 0 else len(dropped_columns)),
+              f"{name}: bands of {bin_index}")
 
 
 def mode_draw(args):
