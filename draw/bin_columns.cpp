@@ -13,7 +13,7 @@ namespace binpack::draw {
 namespace {
 
 constexpr double PLOT_HEIGHT = 240;      // the tallest column
-constexpr double MIN_COLUMN_WIDTH = 44;  // wider where a label below needs it
+constexpr double MIN_COLUMN_WIDTH = 60;  // "#12: 345" fits; wider where a label below needs it
 constexpr double GAP = 14;               // between columns, wider than any label's overhang: none
 constexpr double ROW_GAP = 26;
 constexpr double LINE = 14;        // label lines below a column, a little more than a line box

@@ -9,13 +9,18 @@
             the tool's assignment
   debian    the .deb built by CPack holds the same files under /usr, and its manual pages
             render without warnings
-  browser   a headless browser renders the worked example's picture (skipped without one)
+  browser   pictures of the worked example, 30, 300 and 3,000 bins in a headless browser (skipped
+            without one): each fits the page's width, no two texts overlap, the SVG stays small
+  browser_long  the same for a million items, over 1,000 bins and over 30
 
 Exit status 0 on success, 77 when a mode cannot run here (skipped), 1 on any failure.
 """
 
 import argparse
+import html
+import json
 import os
+import random
 import re
 import shutil
 import struct
@@ -444,37 +449,194 @@ def find_browser():
     return None
 
 
-def mode_browser(args):
-    browser = find_browser()
-    if browser is None:
-        print("no chromium on the PATH: skipped")
-        return SKIP
-    example = args.source / "examples" / "worked_example.txt"
-    scratch = fresh(args.scratch / "browser")
-    svg = scratch / "worked_example.svg"
-    run_ok([args.draw, example, "/dev/stdin", svg], input=WORKED_EXAMPLE_ASSIGNMENT)
+def browser_command(browser, profile):
+    # Without the background services Chromium tries the network at every start; the sandbox
+    # refuses to run as root, and only then is it turned off.
+    command = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--hide-scrollbars", f"--user-data-dir={profile}"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        command.append("--no-sandbox")
+    return command
+
+
+def screenshot(browser, svg, png, scratch):
     root = ET.fromstring(svg.read_bytes())
     width, height = (int(float(root.get(key))) for key in ("width", "height"))
-    png = scratch / "worked_example.png"
     with tempfile.TemporaryDirectory(dir=scratch) as profile:
-        run_ok([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                f"--user-data-dir={profile}", f"--screenshot={png}",
-                f"--window-size={width},{height}", svg.as_uri()], timeout=120)
+        run_ok(browser_command(browser, profile) + [f"--screenshot={png}",
+               f"--window-size={width},{height}", svg.as_uri()], timeout=120)
     png_width, png_height, channels, rows = png_pixels(png.read_bytes())
     check((png_width, png_height) == (width, height), f"screenshot {png_width}x{png_height}")
     # The items are drawn in colour; a page that failed to render is white or grey only.
     coloured = sum(1 for row in rows for x in range(0, len(row), channels)
                    if max(row[x:x + 3]) - min(row[x:x + 3]) > 40)
     check(coloured > width * height // 50, f"only {coloured} coloured pixels")
-    if args.keep:
-        shutil.copyfile(png, args.keep)
-    print(f"rendered {width}x{height}, {coloured} coloured pixels")
+    return f"{width}x{height}, {coloured} coloured pixels"
+
+
+# Run in the page once it is laid out: where the browser put every text and every shape.
+LAYOUT_SCRIPT = """
+const svg = document.querySelector("svg");
+const page = svg.getBoundingClientRect();
+const box = (e) => { const r = e.getBoundingClientRect();
+  return [r.left - page.left, r.top - page.top, r.right - page.left, r.bottom - page.top]; };
+const texts = [...svg.querySelectorAll("text")].map((t) => box(t).concat([t.textContent]));
+const shapes = [...svg.querySelectorAll("rect,polygon,line")].map(box);
+document.getElementById("layout").textContent = JSON.stringify({
+  width: page.width, height: page.height, scrollWidth: document.documentElement.scrollWidth,
+  texts, right: shapes.reduce((m, b) => Math.max(m, b[2]), 0),
+  bottom: shapes.reduce((m, b) => Math.max(m, b[3]), 0)});
+"""
+
+
+def overlapping_texts(texts, slack=0.25):
+    """Pairs of text boxes that overlap by more than `slack` pixels both ways."""
+    texts = sorted(texts)
+    pairs = []
+    for i, (left, top, right, bottom, text) in enumerate(texts):
+        for other in texts[i + 1:]:
+            if other[0] >= right - slack:
+                break
+            if min(bottom, other[3]) - max(top, other[1]) > slack:
+                pairs.append((text, other[4]))
+    return pairs
+
+
+def check_layout(browser, svg, scratch, name):
+    """The picture in a page of its own width: it fits, and no two texts overlap."""
+    root = ET.fromstring(svg.read_bytes())
+    width, height = (float(root.get(key)) for key in ("width", "height"))
+    page = scratch / (svg.stem + ".html")
+    markup = svg.read_text().split("?>", 1)[1]
+    page.write_text(f'<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{{margin:0}}'
+                    f'</style></head><body>{markup}<pre id="layout"></pre>'
+                    f'<script>{LAYOUT_SCRIPT}</script></body></html>')
+    with tempfile.TemporaryDirectory(dir=scratch) as profile:
+        dom = run_ok(browser_command(browser, profile) + [
+            "--dump-dom", f"--window-size={int(width)},800", page.as_uri()], timeout=300)
+    found = re.search(r'<pre id="layout">(.*?)</pre>', dom.stdout.decode(), re.S)
+    check(found and found.group(1), f"{name}: the page did not run its layout script")
+    layout = json.loads(html.unescape(found.group(1)))
+    check(layout["width"] == width and layout["height"] == height,
+          f"{name}: laid out {layout['width']}x{layout['height']}, not {width}x{height}")
+    check(layout["scrollWidth"] <= width, f"{name}: the page scrolls to {layout['scrollWidth']}")
+    check(layout["right"] <= width and layout["bottom"] <= height,
+          f"{name}: shapes reach {layout['right']}, {layout['bottom']}")
+    texts = layout["texts"]
+    check(texts, f"{name}: no text rendered")
+    outside = [t for t in texts if t[0] < 0 or t[2] > width or t[1] < 0 or t[3] > height]
+    check(not outside, f"{name}: texts outside the page: {outside[:5]}")
+    pairs = overlapping_texts(texts)
+    check(not pairs, f"{name}: {len(pairs)} overlapping texts, such as {pairs[:5]}")
+    return f"{len(texts)} texts apart"
+
+
+def write_instance(path, capacities, sizes):
+    path.write_text(f"{len(capacities)} {' '.join(map(str, capacities))}\n"
+                    f"{len(sizes)} {' '.join(map(str, sizes))}\n")
+
+
+def next_fit(capacities, sizes):
+    """A valid assignment, quick at any size: each item into the current bin or a later one."""
+    room, bins, current = list(capacities), [], 0
+    for size in sizes:
+        while current < len(room) and room[current] < size:
+            current += 1
+        if current < len(room):
+            room[current] -= size
+            bins.append(current)
+        else:
+            bins.append(-1)
+    return bins
+
+
+def thirty_bins():
+    """30 bins of three and four digits, items 1% over their total, a quarter of them tiny."""
+    rng = random.Random(1)
+    capacities = [rng.randint(200, 1200) for _ in range(30)]
+    sizes = []
+    while sum(sizes) < sum(capacities) * 1.01:
+        sizes.append(rng.randint(1, 5) if rng.random() < 0.25 else rng.randint(40, 420))
+    return capacities, sizes
+
+
+def many_bins(bins, items, seed):
+    rng = random.Random(seed)
+    capacities = [rng.randint(200, 1200) for _ in range(bins)]
+    return capacities, [rng.randint(1, 400) for _ in range(items)]
+
+
+def browser_cases(args, scratch, heavy):
+    """(name, instance, assignment): the tool's own for the small ones, next fit's beyond."""
+    cases = []
+    if not heavy:
+        example = args.source / "examples" / "worked_example.txt"
+        cases.append(("worked example", example, WORKED_EXAMPLE_ASSIGNMENT))
+        thirty = scratch / "thirty_bins.txt"
+        write_instance(thirty, *thirty_bins())
+        cases.append(("30 bins", thirty, run_ok([args.tool, thirty], timeout=60).stdout))
+        sizes = [(300, 3000, 2), (3000, 30000, 3)]
+        # The most blocks a picture of columns holds: 100 bins and 20 columns of dropped items,
+        # each full of blocks just tall enough to be drawn on their own.
+        most = scratch / "most_blocks.txt"
+        write_instance(most, [8000] * 100, [100] * 9600)
+        cases.append(("most blocks", most, b"".join(
+            f"{k // 80 if k < 8000 else -1} ".encode() for k in range(9600))))
+    else:
+        # A million items over 1,000 bins (the summary) and over 30 (columns of bands).
+        sizes = [(1000, 10 ** 6, 4), (30, 10 ** 6, 5)]
+    for bins, items, seed in sizes:
+        capacities, item_sizes = many_bins(bins, items, seed)
+        if heavy:  # capacities scaled to hold all but about 1% of the items
+            total, room = sum(item_sizes), sum(capacities)
+            capacities = [c * total * 99 // (100 * room) for c in capacities]
+        path = scratch / f"{bins}_bins_{items}_items.txt"
+        write_instance(path, capacities, item_sizes)
+        assignment = " ".join(map(str, next_fit(capacities, item_sizes))) + " "
+        cases.append((f"{bins:,} bins, {items:,} items", path, assignment.encode()))
+    return cases
+
+
+# "A few MiB" for a million items; the pictures do not grow with the items beyond that.
+MAX_SVG_BYTES = 4 << 20
+
+
+def mode_browser(args, heavy=False):
+    browser = find_browser()
+    if browser is None:
+        print("no chromium on the PATH: skipped")
+        return SKIP
+    scratch = fresh(args.scratch / ("browser_long" if heavy else "browser"))
+    for name, instance, assignment in browser_cases(args, scratch, heavy):
+        stem = re.sub(r"\W+", "_", name)
+        svg, answer = scratch / f"{stem}.svg", scratch / f"{stem}.out"
+        answer.write_bytes(assignment)
+        run_ok([args.draw, instance, answer, svg], timeout=120)
+        size = svg.stat().st_size
+        check(size <= MAX_SVG_BYTES, f"{name}: {size} bytes of SVG")
+        capacities, sizes = read_instance(instance)
+        check_picture(svg.read_bytes(), capacities, sizes,
+                      [int(token) for token in assignment.split()], name)
+        report = check_layout(browser, svg, scratch, name)
+        if name in ("worked example", "30 bins"):
+            png = scratch / f"{stem}.png"
+            report += ", " + screenshot(browser, svg, png, scratch)
+            if args.keep:
+                shutil.copyfile(png, args.keep / ("worked_example.png" if name == "worked example"
+                                                  else "thirty_bins.png"))
+        print(f"{name}: {size:,} bytes of SVG, {report}")
+
+
+def mode_browser_long(args):
+    return mode_browser(args, heavy=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["draw", "install", "consumer", "debian", "browser"])
+    parser.add_argument("mode", choices=["draw", "install", "consumer", "debian", "browser",
+                                         "browser_long"])
     parser.add_argument("--source", type=Path, required=True)
     parser.add_argument("--build", type=Path, required=True)
     parser.add_argument("--scratch", type=Path, required=True)
@@ -487,7 +649,9 @@ def main():
     parser.add_argument("--generator")
     parser.add_argument("--cxx")
     parser.add_argument("--consumer-flags")
-    parser.add_argument("--keep", type=Path, help="browser: copy the screenshot here")
+    parser.add_argument("--keep", type=Path,
+                        help="browser: copy the screenshots of the worked example and of 30 bins "
+                             "into this directory")
     args = parser.parse_args()
     args.scratch.mkdir(parents=True, exist_ok=True)
     try:
