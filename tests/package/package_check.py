@@ -7,8 +7,10 @@
             installed programs and manual pages work
   consumer  examples/consumer builds against that prefix with find_package(binpack) and prints
             the tool's assignment
-  debian    the .deb built by CPack holds the same files under /usr, and its manual pages
-            render without warnings
+  debian    the .deb built by CPack holds the same files under /usr, stripped, its manual pages
+            compressed and rendering without warnings, with a copyright file that follows LICENSE
+            and a changelog
+  lintian   lintian finds no error and no warning in that package (skipped without lintian)
   browser   pictures of the worked example, 30, 300 and 3,000 bins in a headless browser (skipped
             without one): each fits the page's width, no two texts overlap, the SVG stays small
   browser_long  the same for a million items, over 1,000 bins and over 30
@@ -17,6 +19,7 @@ Exit status 0 on success, 77 when a mode cannot run here (skipped), 1 on any fai
 """
 
 import argparse
+import gzip
 import html
 import json
 import os
@@ -304,19 +307,27 @@ def files_under(root):
     return {str(p.relative_to(root)) for p in root.rglob("*") if p.is_file() or p.is_symlink()}
 
 
-def check_file_set(found, args, where):
+def debian_files(args):
+    """The installed files as the package holds them: its manual pages compressed, with the
+    copyright file, the changelog and the lintian overrides that Debian's policy asks for."""
+    doc = "share/doc/binpack"
+    return ({f + ".gz" if f.startswith(f"{args.mandir}/") else f for f in expected_files(args)}
+            | {f"{doc}/copyright", f"{doc}/changelog.Debian.gz", "share/lintian/overrides/binpack"})
+
+
+def check_file_set(found, expected, where):
     targets_per_config = {f for f in found if Path(f).name.startswith("binpackTargets-")}
     check(len(targets_per_config) == 1, f"{where}: per-configuration targets {targets_per_config}")
-    missing = expected_files(args) - found
-    extra = found - expected_files(args) - targets_per_config
+    missing = expected - found
+    extra = found - expected - targets_per_config
     check(not missing and not extra, f"{where}: missing {sorted(missing)}, unexpected {sorted(extra)}")
 
 
-def check_man_pages(man_dir, where):
+def check_man_pages(man_dir, where, suffix=""):
     if shutil.which("man") is None:
         print("man not installed: manual pages not rendered")
         return
-    for page in ("binpack.1", "binpack-draw.1"):
+    for page in ("binpack.1" + suffix, "binpack-draw.1" + suffix):
         result = run(["man", "--warnings", "-l", man_dir / page],
                      env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"))
         check(result.returncode == 0 and result.stderr == b"",
@@ -338,7 +349,7 @@ def mode_install(args):
     prefix = args.scratch / "prefix"
     shutil.rmtree(prefix, ignore_errors=True)
     run_ok(["cmake", "--install", args.build, "--prefix", prefix])
-    check_file_set(files_under(prefix), args, "install")
+    check_file_set(files_under(prefix), expected_files(args), "install")
     check_programs(prefix / args.bindir, args, "install")
     check_man_pages(prefix / args.mandir / "man1", "install")
     print(f"installed under {prefix}: {len(files_under(prefix))} files as expected")
@@ -372,30 +383,78 @@ def mode_consumer(args):
     print("consumer built against the installed package and agrees with the tool")
 
 
+def elf_sections(path):
+    """The section names of a 64-bit little-endian ELF file."""
+    data = path.read_bytes()
+    check(data[:6] == b"\x7fELF\x02\x01", f"{path.name}: not a 64-bit little-endian ELF file")
+    offset, = struct.unpack_from("<Q", data, 0x28)
+    entry_size, count, names_index = struct.unpack_from("<HHH", data, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", data, offset + k * entry_size) for k in range(count)]
+    names_at = headers[names_index][4]
+    return {data[names_at + h[0]:data.index(b"\0", names_at + h[0])].decode() for h in headers}
+
+
+def build_package(args, out):
+    run_ok(["cpack", "-G", "DEB", "--config", args.build / "CPackConfig.cmake", "-B", out])
+    packages = sorted(out.glob("*.deb"))
+    check(len(packages) == 1, f"packages built: {packages}")
+    return packages[0]
+
+
 def mode_debian(args):
     for program in ("cpack", "dpkg-deb"):
         if shutil.which(program) is None:
             print(f"{program} not installed: skipped")
             return SKIP
-    out = fresh(args.scratch / "debian")
-    run_ok(["cpack", "-G", "DEB", "--config", args.build / "CPackConfig.cmake", "-B", out])
-    packages = sorted(out.glob("*.deb"))
-    check(len(packages) == 1, f"packages built: {packages}")
-    package = packages[0]
+    package = build_package(args, fresh(args.scratch / "debian"))
     fields = run_ok(["dpkg-deb", "-f", package, "Package", "Version", "Description"]).stdout.decode()
-    for expected in ("Package: binpack", "Version: 1.0", "input order. When", "binpack-draw"):
+    for expected in ("Package: binpack", "Version: 1.0-", "input order. When", "binpack-draw"):
         check(expected in fields, f"control fields lack {expected!r}:\n{fields}")
+    check(all(len(line) <= 80 for line in fields.splitlines()), f"long lines:\n{fields}")
     root = fresh(args.scratch / "debian-root")
     run_ok(["dpkg-deb", "-x", package, root])
     usr = root / "usr"
     check(files_under(root) == {"usr/" + f for f in files_under(usr)}, "files outside /usr")
-    check_file_set(files_under(usr), args, "debian")
+    check_file_set(files_under(usr), debian_files(args), "debian")
     listed = run_ok(["dpkg-deb", "-c", package]).stdout.decode()
-    for name in expected_files(args):
+    for name in debian_files(args):
         check(f"./usr/{name}\n" in listed, f"dpkg-deb -c does not list {name}")
+    for program in ("binpack", "binpack-draw"):
+        sections = elf_sections(usr / args.bindir / program)
+        check(not sections & {".symtab", ".comment"} and not any(
+            name.startswith(".debug") for name in sections), f"{program} unstripped: {sections}")
+    # The copyright file carries the licence's text, a dot for each empty line.
+    copyright_text = (usr / "share/doc/binpack/copyright").read_text()
+    licence = (args.source / "LICENSE").read_text()
+    body = licence[licence.index("Permission"):].strip()
+    check("Copyright: 2027 The binpack authors\n" in copyright_text
+          and "\n".join(" " + (line or ".") for line in body.splitlines()) in copyright_text,
+          f"copyright file:\n{copyright_text}")
+    changelog = gzip.decompress((usr / "share/doc/binpack/changelog.Debian.gz").read_bytes())
+    version = fields.split("Version: ")[1].split()[0]
+    check(changelog.startswith(f"binpack ({version}) ".encode()), f"changelog: {changelog[:80]}")
     check_programs(usr / args.bindir, args, "debian")
-    check_man_pages(usr / args.mandir / "man1", "debian")
-    print(f"{package.name}: {len(files_under(usr))} files under /usr as installed")
+    check_man_pages(usr / args.mandir / "man1", "debian", ".gz")
+    print(f"{package.name}: {len(files_under(usr))} files under /usr, stripped and compressed")
+
+
+def mode_lintian(args):
+    for program in ("cpack", "lintian"):
+        if shutil.which(program) is None:
+            print(f"{program} not installed: skipped")
+            return SKIP
+    package = build_package(args, fresh(args.scratch / "lintian"))
+    # -I shows the informational tags too, among them an override that matches nothing.
+    result = run(["lintian", "--fail-on", "error,warning", "-I", package])
+    report = result.stdout.decode(errors="replace")
+    print(report, end="")
+    tags = [line for line in report.splitlines() if line[:2] in ("E:", "W:")]
+    check(result.returncode == 0 and not tags, f"lintian exited with {result.returncode}: {tags}")
+    # Every override is still needed: one that no longer matches hides nothing but itself.
+    stale = [line for line in report.splitlines() if "unused-override" in line
+             or "mismatched-override" in line]
+    check(not stale, f"overrides that match nothing: {stale}")
+    print(f"lintian: no error, no warning on {package.name}")
 
 
 # --- browser -----------------------------------------------------------------------------------
@@ -635,8 +694,8 @@ def mode_browser_long(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["draw", "install", "consumer", "debian", "browser",
-                                         "browser_long"])
+    parser.add_argument("mode", choices=["draw", "install", "consumer", "debian", "lintian",
+                                         "browser", "browser_long"])
     parser.add_argument("--source", type=Path, required=True)
     parser.add_argument("--build", type=Path, required=True)
     parser.add_argument("--scratch", type=Path, required=True)
