@@ -14,7 +14,7 @@ namespace {
 
 constexpr double PLOT_HEIGHT = 240;      // the tallest column
 constexpr double MIN_COLUMN_WIDTH = 60;  // "#12: 345" fits; wider where a label below needs it
-constexpr double GAP = 14;               // between columns, wider than any label's overhang: none
+constexpr double GAP = 14;               // between columns; no label is wider than its column
 constexpr double ROW_GAP = 26;
 constexpr double LINE = 14;        // label lines below a column, a little more than a line box
 constexpr double THIN = 3;         // items drawn thinner than this are merged into their band

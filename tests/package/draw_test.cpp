@@ -124,6 +124,19 @@ TEST(SvgPicture, ManyBinsMakeASummaryWhoseSizeFollowsThePage) {
   EXPECT_LT(svg.size(), 64u * 1024);
 }
 
+TEST(SvgPicture, TooManyColumnsOfDroppedItemsMakeASummary) {
+  // One bin of 10 and items of 10: every dropped item fills a column of its own.
+  for (const std::size_t dropped : {std::size_t{20}, std::size_t{21}}) {
+    Values assignment(dropped + 1, -1);
+    assignment[0] = 0;
+    const std::string svg = svg_picture({10}, Values(dropped + 1, 10), assignment);
+    const bool columns = dropped <= 20;
+    EXPECT_EQ(svg.find("class=\"columns\"") != std::string::npos, columns) << dropped;
+    EXPECT_EQ(svg.find("data-columns=\"20\"") != std::string::npos, columns) << dropped;
+    EXPECT_EQ(svg.find("class=\"summary\"") != std::string::npos, !columns) << dropped;
+  }
+}
+
 TEST(SvgPicture, DrawsEveryItemOnceWithItsNumbers) {
   const std::string svg = svg_picture({10, 5}, {7, 6, 3, 2}, {0, -1, 1, 0});
   EXPECT_NE(svg.find("data-index=\"1\" data-size=\"6\" data-bin=\"-1\""), std::string::npos);

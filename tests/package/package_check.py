@@ -401,11 +401,18 @@ def build_package(args, out):
     return packages[0]
 
 
-def mode_debian(args):
-    for program in ("cpack", "dpkg-deb"):
+def absent(*programs):
+    """Says which of the programs is not on the PATH; True if one is not."""
+    for program in programs:
         if shutil.which(program) is None:
             print(f"{program} not installed: skipped")
-            return SKIP
+            return True
+    return False
+
+
+def mode_debian(args):
+    if absent("cpack", "dpkg-deb"):
+        return SKIP
     package = build_package(args, fresh(args.scratch / "debian"))
     fields = run_ok(["dpkg-deb", "-f", package, "Package", "Version", "Description"]).stdout.decode()
     for expected in ("Package: binpack", "Version: 1.0-", "input order. When", "binpack-draw"):
@@ -439,10 +446,8 @@ def mode_debian(args):
 
 
 def mode_lintian(args):
-    for program in ("cpack", "lintian"):
-        if shutil.which(program) is None:
-            print(f"{program} not installed: skipped")
-            return SKIP
+    if absent("cpack", "lintian"):
+        return SKIP
     package = build_package(args, fresh(args.scratch / "lintian"))
     # -I shows the informational tags too, among them an override that matches nothing.
     result = run(["lintian", "--fail-on", "error,warning", "-I", package])
