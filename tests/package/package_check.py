@@ -588,7 +588,7 @@ def check_layout(browser, svg, scratch, name):
     check(layout["right"] <= width and layout["bottom"] <= height,
           f"{name}: shapes reach {layout['right']}, {layout['bottom']}")
     texts = layout["texts"]
-    check(texts, f"{name}: no text rendered")
+    check(texts and all(t[2] > t[0] for t in texts), f"{name}: texts without a font to draw them")
     outside = [t for t in texts if t[0] < 0 or t[2] > width or t[1] < 0 or t[3] > height]
     check(not outside, f"{name}: texts outside the page: {outside[:5]}")
     pairs = overlapping_texts(texts)
