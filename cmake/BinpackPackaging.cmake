@@ -5,6 +5,10 @@
 # overrides of cmake/debian/.
 
 set(binpack_debian ${PROJECT_SOURCE_DIR}/cmake/debian)
+# What the package's files are made from: a change to any of them configures the tree again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
+             ${binpack_debian}/changelog ${binpack_debian}/lintian-overrides
+             ${binpack_debian}/lintian-overrides-static)
 
 # The changelog's latest entry names the package's version: the project's, then the revision.
 file(STRINGS ${binpack_debian}/changelog latest LIMIT_COUNT 1)
@@ -35,7 +39,7 @@ file(WRITE ${binpack_debian_files}/copyright
   "Copyright: 2027 The binpack authors\n"
   "License: Expat\n"
   " ${licence}\n")
-configure_file(${binpack_debian}/changelog ${binpack_debian_files}/changelog COPYONLY)
+file(COPY_FILE ${binpack_debian}/changelog ${binpack_debian_files}/changelog)
 
 set(CPACK_PACKAGE_NAME binpack)
 set(CPACK_PACKAGE_VENDOR "The binpack authors")
