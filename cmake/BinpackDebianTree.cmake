@@ -34,12 +34,12 @@ endforeach()
 
 set(doc ${usr}/share/doc/${CPACK_PACKAGE_NAME})
 file(MAKE_DIRECTORY ${doc})
-file(COPY_FILE ${CPACK_BINPACK_DEBIAN_FILES}/copyright ${doc}/copyright)
+configure_file(${CPACK_BINPACK_DEBIAN_FILES}/copyright ${doc}/copyright COPYONLY)
 execute_process(COMMAND gzip -9nc ${CPACK_BINPACK_DEBIAN_FILES}/changelog
                 OUTPUT_FILE ${doc}/changelog.Debian.gz RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "gzip of the changelog: ${status}")
 endif()
 file(MAKE_DIRECTORY ${usr}/share/lintian/overrides)
-file(COPY_FILE ${CPACK_BINPACK_DEBIAN_FILES}/lintian-overrides
-     ${usr}/share/lintian/overrides/${CPACK_PACKAGE_NAME})
+configure_file(${CPACK_BINPACK_DEBIAN_FILES}/lintian-overrides
+               ${usr}/share/lintian/overrides/${CPACK_PACKAGE_NAME} COPYONLY)

@@ -39,7 +39,7 @@ file(WRITE ${binpack_debian_files}/copyright
   "Copyright: 2027 The binpack authors\n"
   "License: Expat\n"
   " ${licence}\n")
-file(COPY_FILE ${binpack_debian}/changelog ${binpack_debian_files}/changelog)
+configure_file(${binpack_debian}/changelog ${binpack_debian_files}/changelog COPYONLY)
 
 set(CPACK_PACKAGE_NAME binpack)
 set(CPACK_PACKAGE_VENDOR "The binpack authors")
