@@ -78,10 +78,13 @@ void rect(std::string& svg, double x, double y, double width, double height,
   svg += "\"/>";
 }
 
-// A soft colour per item that neighbours in the input tell apart.
-std::string item_colour(std::size_t item) {
+// A soft colour per item, its hue from its index, so that neighbours in the input differ; its
+// lightness alternates up the column, so that blocks stacked on each other differ whatever their
+// hues, with no outline to hide a thin block's colour. Dropped items are grey.
+std::string block_colour(std::size_t item, std::size_t position, bool dropped) {
+  if (dropped) return position % 2 == 0 ? "#d4d4d4" : "#c4c4c4";
   const int hue = static_cast<int>((item * 137) % 360);
-  return "hsl(" + std::to_string(hue) + ",55%,68%)";
+  return "hsl(" + std::to_string(hue) + (position % 2 == 0 ? ",55%,70%)" : ",50%,60%)");
 }
 
 // Stacks a column's items from `bottom`: each item tall enough to see as a block of its own,
@@ -92,6 +95,7 @@ void draw_items(const PackingTally& tally, const Column& column, double x, doubl
   const bool dropped = column.bin < 0;
   const std::string bin = std::to_string(column.bin);
   double stacked = 0;
+  std::size_t blocks = 0;
   std::int64_t thin_items = 0;
   std::int64_t thin_size = 0;
   for (const std::size_t* it = column.first; it != column.last; ++it) {
@@ -108,9 +112,7 @@ void draw_items(const PackingTally& tally, const Column& column, double x, doubl
     svg += " data-index=\"" + std::to_string(item) + "\" data-size=\"" + std::to_string(size) +
            "\" data-bin=\"" + bin + "\"><title>item " + std::to_string(item) + ", size " +
            std::to_string(size) + (dropped ? ", dropped" : ", bin " + bin) + "</title>";
-    // Dropped items alternate two greys, so that neighbours stay apart without an outline.
-    const char* grey = (it - column.first) % 2 == 0 ? "#d4d4d4" : "#c4c4c4";
-    rect(svg, x, top, width, height, dropped ? std::string(grey) : item_colour(item));
+    rect(svg, x, top, width, height, block_colour(item, blocks++, dropped));
     svg += "</g>\n";
     std::string full = "#";
     full += std::to_string(item);

@@ -616,12 +616,12 @@ def next_fit(capacities, sizes):
 
 
 def thirty_bins():
-    """30 bins of three and four digits, items 1% over their total, a quarter of them tiny."""
+    """30 bins of three and four digits, items 1% over their total, a tenth of them tiny."""
     rng = random.Random(1)
     capacities = [rng.randint(200, 1200) for _ in range(30)]
     sizes = []
     while sum(sizes) < sum(capacities) * 1.01:
-        sizes.append(rng.randint(1, 5) if rng.random() < 0.25 else rng.randint(40, 420))
+        sizes.append(rng.randint(2, 9) if rng.random() < 0.1 else rng.randint(40, 420))
     return capacities, sizes
 
 
