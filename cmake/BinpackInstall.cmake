@@ -9,7 +9,14 @@ install(FILES man/binpack.1 man/binpack-draw.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 
 set(BINPACK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/binpack)
-install(TARGETS binpack_solver binpack_core EXPORT binpackTargets
+# The layers under binpack::solver, all but the command line's, are installed for linking only.
+get_property(binpack_layers GLOBAL PROPERTY BINPACK_LIBRARIES)
+list(REMOVE_ITEM binpack_layers binpack_frontend)
+foreach(layer IN LISTS binpack_layers)
+  string(REGEX REPLACE "^binpack_" "internal_" export_name ${layer})
+  set_target_properties(${layer} PROPERTIES EXPORT_NAME ${export_name})
+endforeach()
+install(TARGETS binpack_solver ${binpack_layers} EXPORT binpackTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
 install(FILES include/binpack/binpack.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binpack COMPONENT library)

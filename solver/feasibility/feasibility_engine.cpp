@@ -4,15 +4,12 @@
 #include <cassert>
 #include <numeric>
 
+#include "solver/base/index.h"
 #include "solver/feasibility/placement_check.h"
 
 namespace binpack {
 
 namespace {
-
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
 
 // Whether the total or the largest item alone shows that the items cannot be placed.
 bool exceeds_rooms(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms) {
@@ -83,70 +80,24 @@ Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
   std::iota(order_.begin(), order_.end(), 0);
   std::stable_sort(order_.begin(), order_.end(),
                    [&](std::int32_t a, std::int32_t b) { return sizes[at(a)] > sizes[at(b)]; });
-  switch (search_copy(sizes, rooms, witness, limits.exact_nodes, counters)) {
-    case PlacementSearch::Completion::placed:
+  sorted_.resize(sizes.size());
+  placed_.resize(sizes.size());
+  for (std::size_t k = 0; k < order_.size(); ++k) sorted_[k] = sizes[at(order_[k])];
+  switch (exact_.smallest_placement(sorted_, rooms, placed_, limits.exact_nodes, counters)) {
+    case ExactSearch::Result::placed:
+      for (std::size_t k = 0; k < order_.size(); ++k) witness[at(order_[k])] = placed_[k];
+      assert(is_placement(sizes, rooms, witness));
       ++counters.yes_by_search;
       return Feasibility::yes;
-    case PlacementSearch::Completion::infeasible:
+    case ExactSearch::Result::infeasible:
       assert(no_confirmed(sizes, rooms));
       ++counters.no_by_search;
       return Feasibility::no;
-    case PlacementSearch::Completion::unknown:
+    case ExactSearch::Result::unknown:
       break;
   }
   ++counters.unknown_answers;
   return Feasibility::unknown;
-}
-
-PlacementSearch::Completion FeasibilityEngine::smallest_placement(
-    std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms,
-    std::span<std::int32_t> bins, std::uint64_t node_limit, SearchCounters& counters) {
-  order_.resize(sizes.size());
-  std::iota(order_.begin(), order_.end(), 0);
-  return search_copy(sizes, rooms, bins, node_limit, counters);
-}
-
-PlacementSearch::Completion FeasibilityEngine::search_copy(std::span<const std::int32_t> sizes,
-                                                           std::span<const std::int32_t> rooms,
-                                                           std::span<std::int32_t> bins,
-                                                           std::uint64_t node_limit,
-                                                           SearchCounters& counters) {
-  assert(bins.size() == sizes.size() && order_.size() == sizes.size());
-  if (sizes.empty()) return PlacementSearch::Completion::placed;
-  // Full rooms take nothing; leaving them out keeps the others in index order, so the smallest
-  // placement over the rest, mapped back, is the smallest over all.
-  copy_.bin_room.clear();
-  room_of_.clear();
-  for (std::size_t r = 0; r < rooms.size(); ++r) {
-    if (rooms[r] <= 0) continue;
-    copy_.bin_room.push_back(rooms[r]);
-    room_of_.push_back(static_cast<std::int32_t>(r));
-  }
-  if (copy_.bin_room.empty()) return PlacementSearch::Completion::infeasible;
-  const auto count = static_cast<std::int32_t>(sizes.size());
-  copy_.bin_count = static_cast<std::int32_t>(copy_.bin_room.size());
-  copy_.item_count = count;
-  copy_.item_size.resize(sizes.size());
-  copy_.item_origin.resize(sizes.size());
-  copy_.item_bin.assign(sizes.size(), NO_BIN);
-  for (std::int32_t p = 0; p < count; ++p) {
-    copy_.item_size[at(p)] = sizes[at(order_[at(p)])];
-    copy_.item_origin[at(p)] = order_[at(p)];
-  }
-  copy_.deepest_failure = 0;
-  exact_.start(copy_);
-  const std::int32_t greedy = exact_.place_first_fit_run(copy_, 0, count);
-  const PlacementSearch::Completion result =
-      greedy == count ? PlacementSearch::Completion::placed
-                      : exact_.place_longer(copy_, greedy, count, node_limit);
-  counters.question_nodes += exact_.counters().nodes;
-  if (result == PlacementSearch::Completion::placed) {
-    for (std::int32_t p = 0; p < count; ++p) {
-      bins[at(order_[at(p)])] = room_of_[at(copy_.item_bin[at(p)])];
-    }
-    assert(is_placement(sizes, rooms, bins));
-  }
-  return result;
 }
 
 }  // namespace binpack

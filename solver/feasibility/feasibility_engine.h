@@ -5,20 +5,20 @@
 //   feasibility_engine.{h,cpp}  this class: the bounds on the whole set, the witness search, and
 //                               the exact search on a copy of the question
 //   witness_search.{h,cpp}      the order-free search for a placement (the yes side)
+//   exact_search.h              the interface of the exact search, which search/ supplies
 //   placement_check.{h,cpp}     checks that trust nothing the engine computed
-//   prefix_questions.{h,cpp}    the questions of an attempt: can the first L items be placed?
-//   witness_descent.{h,cpp}     the final placement, led by a witness position by position
+// In search/, which uses it: copy_search.{h,cpp} (the exact search on a copy of a question),
+// prefix_questions.{h,cpp} (an attempt's questions: can the first L items be placed?) and
+// witness_descent.{h,cpp} (the final placement, led by a witness position by position).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "solver/base/search_counters.h"
+#include "solver/feasibility/exact_search.h"
 #include "solver/feasibility/witness_search.h"
-#include "solver/packing_state.h"
-#include "solver/placement_search.h"
-#include "solver/search_counters.h"
-#include "solver/search_patience.h"
 
 namespace binpack {
 
@@ -36,7 +36,7 @@ struct QuestionLimits {
 
 class FeasibilityEngine {
  public:
-  explicit FeasibilityEngine(const SearchPatience& patience) : exact_(patience) {}
+  explicit FeasibilityEngine(ExactSearch& exact) : exact_(exact) {}
   FeasibilityEngine(const FeasibilityEngine&) = delete;
   FeasibilityEngine& operator=(const FeasibilityEngine&) = delete;
 
@@ -58,30 +58,16 @@ class FeasibilityEngine {
   // Steps the last witness search took; 0 when the last question had none.
   std::uint64_t last_witness_work() const { return last_witness_work_; }
 
-  // Pre: as decide's, with the items in the order that matters.
-  // Post, placed: bins[i] is the room of item i in the lexicographically smallest placement of
-  // the items in that order, rooms tried in index order: the one the exhaustive ordered search
-  // finds. infeasible: none exists. unknown: `node_limit` nodes did not settle it.
-  PlacementSearch::Completion smallest_placement(std::span<const std::int32_t> sizes,
-                                                 std::span<const std::int32_t> rooms,
-                                                 std::span<std::int32_t> bins,
-                                                 std::uint64_t node_limit,
-                                                 SearchCounters& counters);
+  // The exact search behind the questions, for callers that need the ordered answer itself.
+  ExactSearch& exact() { return exact_; }
 
  private:
-  // The exact search on the items in `order_` (indexes into `sizes`) and the rooms that are not
-  // full, in index order; on placed, bins[i] is item i's room.
-  PlacementSearch::Completion search_copy(std::span<const std::int32_t> sizes,
-                                          std::span<const std::int32_t> rooms,
-                                          std::span<std::int32_t> bins, std::uint64_t node_limit,
-                                          SearchCounters& counters);
-
   WitnessSearch witness_search_;
   std::uint64_t last_witness_work_ = 0;
-  PlacementSearch exact_;              // the exact search, on copies of questions
-  PackingState copy_;                  // the question it searches: rooms not full, items in order_
-  std::vector<std::int32_t> room_of_;  // per bin of copy_, the room it stands for
-  std::vector<std::int32_t> order_;    // per position of copy_, the item standing there
+  ExactSearch& exact_;
+  std::vector<std::int32_t> order_;   // the question's items, largest first
+  std::vector<std::int32_t> sorted_;  // their sizes in that order
+  std::vector<std::int32_t> placed_;  // the exact search's bins, in that order
 };
 
 }  // namespace binpack

@@ -6,15 +6,12 @@
 
 #include <algorithm>
 
-#include "solver/room_tree.h"
+#include "solver/base/index.h"
+#include "solver/node/room_tree.h"
 
 namespace binpack {
 
 namespace {
-
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
 
 // Makes room for an item of size `size` that fits no bin by moving one placed item to another
 // bin: the first placed item whose bin, without it, takes the new one, and that fits elsewhere.

@@ -10,7 +10,8 @@
 #include "oracle/literal_search.h"
 #include "solver/feasibility/feasibility_engine.h"
 #include "solver/feasibility/placement_check.h"
-#include "solver/feasibility/witness_descent.h"
+#include "solver/search/copy_search.h"
+#include "solver/search/witness_descent.h"
 
 namespace binpack {
 namespace {
@@ -23,7 +24,8 @@ constexpr QuestionLimits AMPLE{1 << 20, std::numeric_limits<std::uint64_t>::max(
 
 Feasibility decide(const Numbers& rooms, const Numbers& sizes, const QuestionLimits& limits,
                    SearchCounters& counters, Numbers& witness) {
-  FeasibilityEngine engine{SearchPatience{}};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
   witness.assign(sizes.size(), NO_BIN);
   return engine.decide(sizes, rooms, {}, witness, limits, counters);
 }
@@ -80,7 +82,8 @@ TEST(Question, WithoutNodesAHardSetStaysOpen) {
 // Random small sets with every answer checked by enumeration, witnesses as placements.
 TEST(Question, AgreesWithEnumerationOnRandomSets) {
   Random random(0xfea51b1e);
-  FeasibilityEngine engine{SearchPatience{}};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
   SearchCounters counters;
   for (int i = 0; i < 3000; ++i) {
     Numbers rooms(static_cast<std::size_t>(uniform(random, 1, 4)));
@@ -127,14 +130,15 @@ Numbers literal_smallest(const testing::Instance& in, std::size_t count) {
 
 TEST(SmallestPlacement, MatchesTheLiteralSearchInTheGivenOrder) {
   Random random(0x5a11e57);
-  FeasibilityEngine engine{SearchPatience{}};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
   SearchCounters counters;
   for (int i = 0; i < 2000; ++i) {
     const testing::Instance in = placeable(random);
     Numbers bins(in.size.size());
-    ASSERT_EQ(engine.smallest_placement(in.size, in.capacity, bins,
+    ASSERT_EQ(copies.smallest_placement(in.size, in.capacity, bins,
                                         std::numeric_limits<std::uint64_t>::max(), counters),
-              PlacementSearch::Completion::placed);
+              ExactSearch::Result::placed);
     ASSERT_EQ(bins, literal_smallest(in, in.size.size())) << testing::to_text(in);
   }
 }
@@ -160,7 +164,8 @@ Numbers descend(const testing::Instance& in, std::int32_t placed, FeasibilityEng
 // lower bound, and with residuals short enough for the exact search never or always.
 TEST(WitnessDescent, MatchesTheLiteralSearch) {
   Random random(0xde5ce47);
-  FeasibilityEngine engine{SearchPatience{}};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
   SearchCounters counters;
   for (int i = 0; i < 3000; ++i) {
     const testing::Instance in = placeable(random);
@@ -181,7 +186,8 @@ TEST(WitnessDescent, MatchesTheLiteralSearch) {
 // still the smallest placement.
 TEST(WitnessDescent, OpenQuestionsFallToTheExactSearch) {
   Random random(0x0be11);
-  FeasibilityEngine engine{SearchPatience{}};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
   SearchCounters counters;
   for (int i = 0; i < 1000; ++i) {
     const testing::Instance in = placeable(random);

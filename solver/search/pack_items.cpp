@@ -1,0 +1,321 @@
+#include "solver/search/pack_items.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "solver/base/index.h"
+#include "solver/feasibility/feasibility_engine.h"
+#include "solver/search/copy_search.h"
+#include "solver/search/placement_search.h"
+#include "solver/search/prefix_questions.h"
+#include "solver/search/witness_descent.h"
+
+namespace binpack {
+
+namespace {
+
+// The longest prefix of the active order whose total is at most the bins' total capacity:
+// where a longer prefix is tried at once, the one most likely to settle the attempt. Found only
+// when first asked for, so that a run first fit settles never reads its items again, and kept
+// up to date across drops in amortised O(1) per drop.
+class FittingPrefix {
+ public:
+  explicit FittingPrefix(const PackingState& state) {
+    for (const std::int32_t capacity : state.bin_room) capacity_ += capacity;
+  }
+
+  // The prefix's length in the current active order.
+  std::int32_t end(const PackingState& state) {
+    while (end_ < state.item_count && total_ + state.item_size[at(end_)] <= capacity_) {
+      total_ += state.item_size[at(end_++)];
+    }
+    return end_;
+  }
+  // Pre: the item of size `dropped` left `position`, and the last active item took its place.
+  void dropped(const PackingState& state, std::int32_t position, std::int32_t dropped) {
+    if (end_ > state.item_count) {  // the prefix held every active item: it loses one
+      end_ = state.item_count;
+      total_ -= dropped;
+    } else if (position < end_) {  // the last item came into the prefix
+      total_ += state.item_size[at(position)] - dropped;
+      while (total_ > capacity_) total_ -= state.item_size[at(--end_)];
+    }
+  }
+
+ private:
+  std::int64_t capacity_ = 0;
+  std::int32_t end_ = 0;    // positions 0..end_-1 form a prefix of total at most capacity_
+  std::int64_t total_ = 0;  // their sizes' sum
+};
+
+// Tries at longer prefixes may take together as many nodes as the rest of the run has, plus a
+// start in step with the active items: when they fail, the run costs at most about twice what
+// it would without them. A try that runs out of nodes is made again, with twice as many, once
+// the rest of the run has earned them; by then the known placement is longer, too.
+class TryBudget {
+ public:
+  TryBudget(const PackingState& state, const SearchPatience& patience)
+      : next_(
+            std::min(patience.try_nodes_first_most,
+                     patience.try_nodes_first + patience.try_nodes_per_item *
+                                                    static_cast<std::uint64_t>(state.item_count))),
+        start_(next_) {}
+
+  // The nodes the next try may take, or 0 while it must wait.
+  std::uint64_t limit(const SearchCounters& counters) const {
+    const std::uint64_t rest = counters.nodes - spent_;
+    return next_ > 0 && start_ + rest >= spent_ + next_ ? next_ : 0;
+  }
+  // A try costs its nodes, and its start as much as a node per 64 items of its prefix: the bounds
+  // on the whole prefix read every item, and where they settle a try at once, it has no nodes.
+  void spent(std::uint64_t nodes, std::int32_t prefix, bool out_of_nodes) {
+    spent_ += nodes + static_cast<std::uint64_t>(prefix) / knobs::TRY_ITEMS_PER_NODE;
+    if (out_of_nodes) next_ *= 2;
+  }
+
+ private:
+  std::uint64_t next_;       // what the next try may take
+  std::uint64_t start_;      // what the tries may take beyond the rest of the run
+  std::uint64_t spent_ = 0;  // what they have taken
+};
+
+// Witness searches may take together as much work as the rest of the run has done, plus a start,
+// in steps of the witness search: a node of the search counts as WITNESS_STEPS_PER_NODE of them,
+// an item that first fit placed as one. Where drops are many and each is settled at once, the
+// questions then cost no more than the drops themselves.
+class WitnessBudget {
+ public:
+  WitnessBudget() = default;
+
+  // What the next witness search may take, at most `most`.
+  std::uint64_t limit(const SearchCounters& counters, std::uint64_t most) const {
+    const std::uint64_t earned =
+        start_ + knobs::WITNESS_STEPS_PER_NODE * counters.nodes + counters.greedy_places;
+    return earned > spent_ ? std::min(most, earned - spent_) : 0;
+  }
+  void spent(std::uint64_t steps) { spent_ += steps; }
+
+ private:
+  std::uint64_t start_ = knobs::WITNESS_STEPS_FIRST;
+  std::uint64_t spent_ = 0;
+};
+
+// Every attempt fails exactly at the longest prefix of the active order that can be placed at
+// all: in a failed attempt every node fails, so the exhaustive search visits every placement of
+// every prefix. That prefix only grows from one attempt to the next, because a drop at position
+// f leaves positions 0..f-1 alone. Whether a prefix can be placed is a question about a multiset
+// of items and rooms, with no order in it, and its answer is monotone in the prefix's length; so
+// an attempt asks the feasibility engine a few lengths above the last failure, and only the last
+// attempt's answer needs the order.
+//
+// An attempt that fails at f has proved that positions 0..f-1 cannot take the item it drops along
+// with them. The item that takes its place is the last active one, and the items after f keep
+// their order, largest first, so from one such drop to the next the last item only grows. When it
+// is no smaller than the item dropped, the next attempt fails at f as well, with nothing to ask:
+// had it a placement, the smaller item would have fitted in the larger one's room.
+class Attempts {
+ public:
+  Attempts(PackingState& state, PlacementSearch& search, FeasibilityEngine& engine,
+           const SearchPatience& patience)
+      : state_(state),
+        search_(search),
+        engine_(engine),
+        patience_(patience),
+        fitting_(state),
+        budget_(state, patience),
+        questions_(engine) {
+    questions_.start(state);
+  }
+
+  void run() {
+    const std::int32_t total_items = state_.item_count;
+    std::int32_t refused_size = 0;  // the last failure refused an item of this size at `known_`
+    while (state_.item_count > 0) {
+      ++search_.counters().attempts;
+      std::int32_t failure = known_;
+      if (refused_size > 0 && known_ < state_.item_count &&
+          state_.item_size[at(known_)] >= refused_size) {
+        ++search_.counters().repeated_failures;
+      } else {
+        failure = longest_placeable();
+      }
+      if (failure == state_.item_count) break;
+
+      // The attempt failed; the item at the first position that cannot be added is dropped, and
+      // the last active item takes its place.
+      state_.deepest_failure = failure;
+      const std::int32_t last = --state_.item_count;
+      const std::int32_t dropped = state_.item_size[at(failure)];
+      refused_size = dropped;
+      state_.item_bin[at(last)] = NO_BIN;
+      std::swap(state_.item_size[at(last)], state_.item_size[at(failure)]);
+      std::swap(state_.item_origin[at(last)], state_.item_origin[at(failure)]);
+      search_.items_changed_from(state_, failure);
+      fitting_.dropped(state_, failure, dropped);
+      questions_.dropped(failure);
+      known_ = failure;
+    }
+    if (state_.item_count > 0 && placed_ < state_.item_count) {
+      const DescentLimits limits{
+          {witness_work(state_.item_count), patience_.descent_question_nodes},
+          patience_.descent_exact_items,
+          witness_budget_.limit(search_.counters(), std::numeric_limits<std::uint64_t>::max())};
+      descend_to_smallest(state_, placed_, questions_.witness(state_.item_count), search_, engine_,
+                          limits, search_.counters());
+    }
+    state_.item_count = total_items;
+  }
+
+ private:
+  std::uint64_t witness_work(std::int32_t items) const {
+    return std::min(patience_.witness_work_most,
+                    patience_.witness_work_first +
+                        patience_.witness_work_per_item * static_cast<std::uint64_t>(items));
+  }
+
+  // The attempt's failure: the longest prefix of the active order that can be placed.
+  std::int32_t longest_placeable() {
+    const std::int32_t count = state_.item_count;
+    placed_ = search_.place_first_fit_run(state_, placed_, count);
+    if (placed_ == count) return count;
+    known_ = std::max(known_, placed_);
+    // Prefixes this long or longer cannot be placed; their total alone exceeds the bins'.
+    std::int32_t infeasible_from = std::min(count, fitting_.end(state_)) + 1;
+    // From the top, where the failure of a barely overfull run mostly lies, down in steps that
+    // double, and by halves once a length has fitted. The search's share of each question is
+    // what the tries at the longest prefix whose total fits had: a tight prefix's bounds are far
+    // stronger than a shorter one's, whose subtrees hold slack that the later items would have
+    // filled, and a prefix just refuted leaves the one below it the tightest still open.
+    std::int32_t step = 1;
+    bool halve = false;
+    std::int32_t open_from = infeasible_from;  // lengths from here to infeasible_from-1 are open
+    while (open_from - known_ > 1) {
+      const std::int32_t length =
+          halve ? known_ + (open_from - known_) / 2 : std::max(known_ + 1, open_from - step);
+      const Feasibility answer = ask(length);
+      if (answer == Feasibility::unknown && out_of_budgets()) break;
+      if (answer == Feasibility::unknown) {
+        open_from = length;
+        step *= 2;
+      } else if (answer == Feasibility::no) {
+        infeasible_from = open_from = length;
+        step *= 2;
+      } else {
+        known_ = length;
+        if (placed_ == length && placed_ < count) {
+          placed_ = search_.place_first_fit_run(state_, placed_, count);
+          known_ = std::max(known_, placed_);
+        }
+        halve = true;
+      }
+    }
+    if (infeasible_from - known_ > 1) return fall_back(infeasible_from);
+    return known_;
+  }
+
+  bool out_of_budgets() const {
+    return budget_.limit(search_.counters()) == 0 &&
+           witness_budget_.limit(search_.counters(), 1) == 0;
+  }
+
+  Feasibility ask(std::int32_t length) {
+    const std::uint64_t limit = budget_.limit(search_.counters());
+    const std::uint64_t work = witness_budget_.limit(search_.counters(), witness_work(length));
+    // Nothing to answer with: the attempt is left to the search at once.
+    if (limit == 0 && work == 0) return Feasibility::unknown;
+    const std::uint64_t before = search_.counters().nodes;
+    const Feasibility answer = questions_.ask(state_, search_, length, placed_, work, limit);
+    witness_budget_.spent(questions_.last_witness_work());
+    if (limit > 0) {
+      budget_.spent(search_.counters().nodes - before, length, answer == Feasibility::unknown);
+    }
+    if (answer != Feasibility::unknown) return answer;
+    // The search's nodes have earned the witness search more work than it had: a second look.
+    const std::uint64_t more = witness_budget_.limit(search_.counters(), witness_work(length));
+    if (more <= work || more < static_cast<std::uint64_t>(length)) return answer;
+    const Feasibility second = questions_.ask(state_, search_, length, placed_, more, 0);
+    witness_budget_.spent(questions_.last_witness_work());
+    return second;
+  }
+
+  // Where the questions left the failure open, it is found as before: by extending the smallest
+  // placement of the prefix that the search keeps, within what the questions have settled. Where
+  // first fit stops, a try at the longest prefix still open comes first, while the budget allows;
+  // a proof that it is infeasible bounds the failure from above, and the next try is one item
+  // shorter.
+  std::int32_t fall_back(std::int32_t infeasible_from) {
+    SearchCounters& counters = search_.counters();
+    ++counters.fallback_attempts;
+    const std::int32_t count = state_.item_count;
+    bool first_fit_stopped = true;  // the questions left placed_ where first fit stops
+    while (placed_ < count) {
+      if (!first_fit_stopped) placed_ = search_.place_first_fit_run(state_, placed_, count);
+      first_fit_stopped = false;
+      if (placed_ == count || placed_ + 1 >= infeasible_from) break;
+      if (placed_ < known_) {
+        // Known to fit: one search to its smallest placement instead of one per position.
+        [[maybe_unused]] const auto result = search_.place_longer(
+            state_, placed_, known_, std::numeric_limits<std::uint64_t>::max());
+        assert(result == PlacementSearch::Completion::placed);
+        placed_ = known_;
+        continue;
+      }
+      const std::int32_t target = std::min(fitting_.end(state_), infeasible_from - 1);
+      const std::uint64_t limit = budget_.limit(counters);
+      if (target > placed_ + 1 && limit > 0) {
+        const std::uint64_t before = counters.nodes;
+        const auto result = search_.place_longer(state_, placed_, target, limit);
+        const std::uint64_t nodes = counters.nodes - before;
+        budget_.spent(nodes, target, result == PlacementSearch::Completion::unknown);
+        ++counters.fitting_tries;
+        counters.fitting_nodes += nodes;
+        if (result == PlacementSearch::Completion::placed) {
+          ++counters.fitting_placed;
+          placed_ = target;
+          continue;
+        }
+        if (result == PlacementSearch::Completion::infeasible) {
+          ++counters.fitting_refuted;
+          infeasible_from = target;
+          continue;
+        }
+      }
+      if (!search_.place_prefix(state_, placed_ + 1)) break;
+      ++placed_;
+    }
+    known_ = placed_;
+    return placed_;
+  }
+
+  PackingState& state_;
+  PlacementSearch& search_;
+  FeasibilityEngine& engine_;
+  const SearchPatience& patience_;
+  FittingPrefix fitting_;
+  TryBudget budget_;
+  WitnessBudget witness_budget_;
+  PrefixQuestions questions_;
+  std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
+  std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
+};
+
+}  // namespace
+
+bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience) {
+  try {
+    PlacementSearch search(patience);
+    search.start(state);
+    CopySearch copies(patience);
+    FeasibilityEngine engine(copies);
+    Attempts(state, search, engine, patience).run();
+    if (counters != nullptr) *counters = search.counters();
+  } catch (const std::bad_alloc&) {
+    return false;  // the state is unusable; the caller rejects the run
+  }
+  return true;
+}
+
+}  // namespace binpack

@@ -1,0 +1,20 @@
+// The elimination loop: search, and after every failed attempt drop the item at which the search
+// got stuck deepest, until the rest fits or nothing is left.
+#pragma once
+
+#include "solver/base/knobs.h"
+#include "solver/base/packing_state.h"
+#include "solver/base/search_counters.h"
+
+namespace binpack {
+
+// Pre: the state is freshly read and ordered; bin_room holds the capacities.
+// Post, true: item_bin holds for every position the bin of the final placement or NO_BIN for a
+// dropped item, the dropped items stand at the end in the order they were dropped (the first at
+// N-1), bin_room holds the capacities again and item_count is N. False: memory ran out.
+// `counters`, if given, receives the search counters; `patience` sets the search's waits, which
+// change how long it takes, never its answer.
+bool pack_items(PackingState& state, SearchCounters* counters = nullptr,
+                const SearchPatience& patience = SearchPatience{});
+
+}  // namespace binpack
