@@ -9,7 +9,7 @@ namespace binpack {
 
 void PrefixQuestions::start(const PackingState& state) {
   capacity_ = state.bin_room;
-  witness_.assign(state.item_size.size(), NO_BIN);
+  witness_.clear();  // grows with the first witness: a run that first fit settles never needs it
   witness_length_ = 0;
 }
 
@@ -42,6 +42,7 @@ Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search, s
         engine_.find_witness(sizes, capacity_, hint_, found_, witness_work, counters);
     last_witness_work_ = engine_.last_witness_work() + n;  // and the hint's and the check's pass
     if (found) {
+      if (witness_.size() < n) witness_.resize(n);
       std::copy(found_.begin(), found_.end(), witness_.begin());
       witness_length_ = length;
       return Feasibility::yes;

@@ -17,7 +17,7 @@ class PrefixQuestions {
  public:
   explicit PrefixQuestions(FeasibilityEngine& engine) : engine_(engine) {}
 
-  // Pre: state.bin_room holds the capacities. Sizes the buffers for the run.
+  // Pre: state.bin_room holds the capacities, for the run. The buffers grow with the questions.
   void start(const PackingState& state);
 
   // Pre: positions 0..placed-1 hold the lexicographically smallest placement of that prefix,
