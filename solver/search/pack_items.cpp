@@ -184,11 +184,12 @@ class Attempts {
     known_ = std::max(known_, placed_);
     // Prefixes this long or longer cannot be placed; their total alone exceeds the bins'.
     std::int32_t infeasible_from = std::min(count, fitting_.end(state_)) + 1;
-    // From the top, where the failure of a barely overfull run mostly lies, down in steps that
-    // double, and by halves once a length has fitted. The search's share of each question is
-    // what the tries at the longest prefix whose total fits had: a tight prefix's bounds are far
-    // stronger than a shorter one's, whose subtrees hold slack that the later items would have
-    // filled, and a prefix just refuted leaves the one below it the tightest still open.
+    // From the top, where the failure of a barely overfull run mostly lies, down one length
+    // after each proof, in steps that double past lengths left open, and by halves once a length
+    // has fitted. The search's share of each question is what the tries at the longest prefix
+    // whose total fits had: a tight prefix's bounds are far stronger than a shorter one's, whose
+    // subtrees hold slack that the later items would have filled, and a prefix just refuted
+    // leaves the one below it the tightest still open.
     std::int32_t step = 1;
     bool halve = false;
     std::int32_t open_from = infeasible_from;  // lengths from here to infeasible_from-1 are open
@@ -201,8 +202,7 @@ class Attempts {
         open_from = length;
         step *= 2;
       } else if (answer == Feasibility::no) {
-        infeasible_from = open_from = length;
-        step *= 2;
+        infeasible_from = open_from = length;  // the one below is now the tightest still open
       } else {
         known_ = length;
         if (placed_ == length && placed_ < count) {
@@ -222,7 +222,9 @@ class Attempts {
   }
 
   Feasibility ask(std::int32_t length) {
-    const std::uint64_t limit = budget_.limit(search_.counters());
+    // The next position alone is what extending the smallest placement asks anyway, and with no
+    // limit: a try there would only lose its nodes when it runs out.
+    const std::uint64_t limit = length > placed_ + 1 ? budget_.limit(search_.counters()) : 0;
     const std::uint64_t work = witness_budget_.limit(search_.counters(), witness_work(length));
     // Nothing to answer with: the attempt is left to the search at once.
     if (limit == 0 && work == 0) return Feasibility::unknown;
