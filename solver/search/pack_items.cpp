@@ -244,10 +244,12 @@ class Attempts {
   }
 
   // Where the questions left the failure open, it is found as before: by extending the smallest
-  // placement of the prefix that the search keeps, within what the questions have settled. Where
-  // first fit stops, a try at the longest prefix still open comes first, while the budget allows;
-  // a proof that it is infeasible bounds the failure from above, and the next try is one item
-  // shorter.
+  // placement of the prefix that the search keeps, up to the shortest length the questions proved
+  // infeasible. Where first fit stops, a try at the longest prefix still open comes first, while
+  // the budget allows; a proof that it is infeasible bounds the failure from above, and the next
+  // try is one item shorter. A length a witness showed to fit is no help here: a search straight
+  // to its smallest placement costs more than the extension's tries, whose tight prefixes' bounds
+  // close most of the way.
   std::int32_t fall_back(std::int32_t infeasible_from) {
     SearchCounters& counters = search_.counters();
     ++counters.fallback_attempts;
@@ -257,14 +259,6 @@ class Attempts {
       if (!first_fit_stopped) placed_ = search_.place_first_fit_run(state_, placed_, count);
       first_fit_stopped = false;
       if (placed_ == count || placed_ + 1 >= infeasible_from) break;
-      if (placed_ < known_) {
-        // Known to fit: one search to its smallest placement instead of one per position.
-        [[maybe_unused]] const auto result = search_.place_longer(
-            state_, placed_, known_, std::numeric_limits<std::uint64_t>::max());
-        assert(result == PlacementSearch::Completion::placed);
-        placed_ = known_;
-        continue;
-      }
       const std::int32_t target = std::min(fitting_.end(state_), infeasible_from - 1);
       const std::uint64_t limit = budget_.limit(counters);
       if (target > placed_ + 1 && limit > 0) {
