@@ -20,7 +20,10 @@ bool is_digit(char c) {
 
 AssignmentReader::AssignmentReader(const std::vector<std::int32_t>& capacities,
                                    const std::vector<std::int32_t>& sizes)
-    : capacities_(capacities), sizes_(sizes), bins_(sizes.size(), -1), fill_(capacities.size(), 0) {}
+    : capacities_(capacities),
+      sizes_(sizes),
+      bins_(sizes.size(), -1),
+      fill_(capacities.size(), 0) {}
 
 bool AssignmentReader::end_number() {
   place_ = Place::between;

@@ -35,7 +35,7 @@ class AssignmentReader {
   std::vector<std::int64_t> fill_;  // per bin, the sizes of the items read into it
   std::size_t item_ = 0;            // the number of numbers read to their end
   Place place_ = Place::between;
-  bool negative_ = false;  // the number being read has a minus sign
+  bool negative_ = false;   // the number being read has a minus sign
   std::int64_t value_ = 0;  // its digits so far, never more than the number of bins
 };
 

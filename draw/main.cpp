@@ -103,8 +103,9 @@ int draw(int argc, const char* const* argv) {
   }
   if (!accepted) return STATUS_REJECTED;
   if (!output.opened()) return STATUS_WRITE_FAILED;
-  const bool written = output.write(
-      [&picture](binpack::ByteSink& sink) { return sink.write_all(picture.data(), picture.size()); });
+  const bool written = output.write([&picture](binpack::ByteSink& sink) {
+    return sink.write_all(picture.data(), picture.size());
+  });
   return written ? STATUS_OK : STATUS_WRITE_FAILED;
 }
 

@@ -61,7 +61,12 @@ bool take_attributes(int fd, const std::string& name) {
   struct stat old {};
   if (::stat(name.c_str(), &old) != 0) return errno == ENOENT && ::fchmod(fd, new_file_mode()) == 0;
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Only root may give a file away; anyone may give it a group of their own. What cannot be
+    // kept is left as this process creates it.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      errno = 0;
+    }
   }
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
@@ -69,10 +74,10 @@ bool take_attributes(int fd, const std::string& name) {
 // Flushes a directory's entries to the disk, so the rename survives a crash; where the file
 // system cannot do that, the rename has still taken place.
 void sync_directory(const std::string& directory) {
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  (void)::fsync(fd);
+  if (::fsync(fd) != 0) errno = 0;
   ::close(fd);
 }
 
@@ -94,7 +99,8 @@ std::string final_name(const char* path) {
 
 Replacement replace_file(const std::string& name, const ContentWriter& write) {
   const std::string directory = directory_of(name);
-  std::string temporary = directory + "." + name.substr(directory.size(), MAX_NAME_PART) + ".XXXXXX";
+  std::string temporary =
+      directory + "." + name.substr(directory.size(), MAX_NAME_PART) + ".XXXXXX";
 
   const TerminatingSignalsHeld held;
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

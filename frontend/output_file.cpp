@@ -55,8 +55,7 @@ Output& Output::operator=(Output&& other) noexcept {
   return *this;
 }
 
-Output Output::open(const char* path, std::initializer_list<FileIdentity> inputs,
-                    bool will_write) {
+Output Output::open(const char* path, std::initializer_list<FileIdentity> inputs, bool will_write) {
   Output output;
   output.owned_ = true;
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (will_write ? 0 : O_NONBLOCK);
@@ -65,11 +64,13 @@ Output Output::open(const char* path, std::initializer_list<FileIdentity> inputs
   const FileIdentity file = FileIdentity::of(output.fd_);
   if (!file.regular) return output;  // written in place, with nothing to empty
 
-  for (const FileIdentity& input : inputs) output.is_input_ = output.is_input_ || file.same_as(input);
+  for (const FileIdentity& input : inputs)
+    output.is_input_ = output.is_input_ || file.same_as(input);
   // The file is replaced under the name its links lead to, provided that name still leads to
   // the file just opened: a name from a link into /proc may not.
   std::string name = final_name(path);
-  if (!name.empty() && FileIdentity::of_path(name.c_str()).same_as(file)) output.name_ = std::move(name);
+  if (!name.empty() && FileIdentity::of_path(name.c_str()).same_as(file))
+    output.name_ = std::move(name);
   if (output.is_input_) return output;
 
   // A separate output is emptied now, so that a run that is rejected, fails or is stopped

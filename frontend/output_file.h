@@ -46,8 +46,7 @@ class Output {
   // them is emptied at once, by replacement. With `will_write` false (the input was rejected)
   // nothing but that emptying follows, and a FIFO without a reader is not waited for; otherwise
   // opening a FIFO waits for its reader.
-  static Output open(const char* path, std::initializer_list<FileIdentity> inputs,
-                     bool will_write);
+  static Output open(const char* path, std::initializer_list<FileIdentity> inputs, bool will_write);
 
   // False when the file could not be opened or emptied.
   bool opened() const { return opened_; }

@@ -19,8 +19,7 @@ int run(int argc, const char* const* argv) {
   bool accepted = false;
   // The instance file is known by its name as well as by its descriptor, so that one that
   // cannot be read is still recognised when it is named as the output too.
-  const FileIdentity input_by_name =
-      argc >= 2 ? FileIdentity::of_path(argv[1]) : FileIdentity{};
+  const FileIdentity input_by_name = argc >= 2 ? FileIdentity::of_path(argv[1]) : FileIdentity{};
   FileIdentity input_file;
   if (input_fd >= 0) {
     input_file = FileIdentity::of(input_fd);

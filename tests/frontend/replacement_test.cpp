@@ -71,15 +71,30 @@ std::vector<InPlaceRun> in_place_runs(const fs::path& dir, const std::string& in
   write_file(shown, drawn_instance);
   write_file(drawn, drawn_assignment);
   const std::string picture = run_tool({.args = {shown, drawn}, .program = draw_path()}).out;
-  const std::vector<std::pair<std::string, std::string>> draw_files = {
-      {shown, drawn_instance}, {drawn, drawn_assignment}};
+  const std::vector<std::pair<std::string, std::string>> draw_files = {{shown, drawn_instance},
+                                                                       {drawn, drawn_assignment}};
   return {
-      {"tool", "", {tool_file, tool_file}, {{tool_file, instance}}, tool_file, instance,
+      {"tool",
+       "",
+       {tool_file, tool_file},
+       {{tool_file, instance}},
+       tool_file,
+       instance,
        assignment},
-      {"draw_over_assignment", draw_path(), {shown, drawn, drawn}, draw_files, drawn,
-       drawn_assignment, picture},
-      {"draw_over_instance", draw_path(), {shown, drawn, shown}, draw_files, shown,
-       drawn_instance, picture},
+      {"draw_over_assignment",
+       draw_path(),
+       {shown, drawn, drawn},
+       draw_files,
+       drawn,
+       drawn_assignment,
+       picture},
+      {"draw_over_instance",
+       draw_path(),
+       {shown, drawn, shown},
+       draw_files,
+       shown,
+       drawn_instance,
+       picture},
   };
 }
 

@@ -1,8 +1,8 @@
 // Both programs at the ends of their streams, through the real executables: a reader that has
 // gone away, a FIFO with or without a reader, a non-blocking standard input whose data comes
 // late, and (for the picture helper) an assignment that never ends.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -12,9 +12,9 @@
 namespace binpack::testing {
 
 enum class StdoutKind {
-  pipe,      // captured into ToolRun::out
-  closed,    // descriptor 1 is closed in the child
-  dev_full,  // descriptor 1 is /dev/full: every write fails with ENOSPC
+  pipe,         // captured into ToolRun::out
+  closed,       // descriptor 1 is closed in the child
+  dev_full,     // descriptor 1 is /dev/full: every write fails with ENOSPC
   broken_pipe,  // a pipe whose reader has gone before the child starts: every write fails
 };
 
