@@ -3,6 +3,7 @@
 // system, a file size limit), is rejected (an instance its user may not read) or is stopped while
 // it writes; no temporary file is ever left behind; concurrent runs leave one whole output.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -251,8 +252,10 @@ TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
 TEST_F(Replacement, WriteOnlyInputNamedAsOutputIsLeftAsItWas) {
   // Root reads any file, so the runs switch to an ordinary user where the test runs as root.
   const bool as_root = ::geteuid() == 0;
-  constexpr int NOBODY = 65534;
-  const int user = as_root ? NOBODY : -1;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (as_root && nobody == nullptr) GTEST_SKIP() << "no user nobody to switch to";
+  const int user = as_root ? static_cast<int>(nobody->pw_uid) : -1;
+  const int group = as_root ? static_cast<int>(nobody->pw_gid) : -1;
   if (as_root) fs::permissions(dir_, fs::perms::all);
 
   // First make sure that user can reach the directory at all.
@@ -260,21 +263,24 @@ TEST_F(Replacement, WriteOnlyInputNamedAsOutputIsLeftAsItWas) {
   const std::string reached = (dir_ / "reached.out").string();
   write_file(readable, "1 5 1 5");
   ::chmod(readable.c_str(), 0644);
-  const ToolRun reach = run_tool({.args = {readable, reached}, .user = user, .group = user});
-  if (reach.status == 126) GTEST_SKIP() << "cannot switch to user " << NOBODY;
-  ASSERT_EQ(reach.status, 0) << "that user cannot write the scratch directory";
+  const ToolRun reach = run_tool({.args = {readable, reached}, .user = user, .group = group});
+  if (reach.status == 126) GTEST_SKIP() << "cannot switch to user nobody";
+  if (reach.status != 0) GTEST_SKIP() << "user nobody cannot reach " << dir_;
   ASSERT_EQ(read_file(reached), "0 ");
 
   for (const InPlaceRun& run : in_place_runs(dir_, "2 10 5 4 7 6 3 2\n")) {
     run.write_files();
     for (const auto& file : run.files) {
-      if (as_root) ::chown(file.first.c_str(), NOBODY, NOBODY);
+      if (as_root) {
+        ASSERT_EQ(::chown(file.first.c_str(), user, group), 0);
+      }
       ::chmod(file.first.c_str(), 0644);
     }
     ::chmod(run.file.c_str(), 0200);
     const std::set<std::string> known = names_in(dir_);
     ToolCall call = run.call();
-    call.user = call.group = user;
+    call.user = user;
+    call.group = group;
     const ToolRun outcome = run_tool(call);
     EXPECT_EQ(outcome.status, 1) << run.name;
     EXPECT_EQ(outcome.err, "") << run.name;

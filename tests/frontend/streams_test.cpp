@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::draw_path;
-using testing::read_file;
 using testing::run_tool;
 using testing::StdoutKind;
 using testing::ToolCall;
