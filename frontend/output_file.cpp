@@ -64,30 +64,27 @@ Output Output::open(const char* path, std::initializer_list<FileIdentity> inputs
   const FileIdentity file = FileIdentity::of(output.fd_);
   if (!file.regular) return output;  // written in place, with nothing to empty
 
-  for (const FileIdentity& input : inputs)
+  for (const FileIdentity& input : inputs) {
     output.is_input_ = output.is_input_ || file.same_as(input);
+  }
   // The file is replaced under the name its links lead to, provided that name still leads to
   // the file just opened: a name from a link into /proc may not.
   std::string name = final_name(path);
-  if (!name.empty() && FileIdentity::of_path(name.c_str()).same_as(file))
+  if (!name.empty() && FileIdentity::of_path(name.c_str()).same_as(file)) {
     output.name_ = std::move(name);
+  }
   if (output.is_input_) return output;
 
   // A separate output is emptied now, so that a run that is rejected, fails or is stopped
   // leaves it empty. Where its directory takes no temporary file, it is emptied in place, and
-  // later written in place.
+  // later written in place; where the replacement failed otherwise, it is emptied in place too.
   if (!output.name_.empty()) {
-    switch (replace_file(output.name_, write_nothing)) {
-      case Replacement::done:
-        ::close(std::exchange(output.fd_, -1));
-        return output;
-      case Replacement::failed:
-        output.opened_ = false;
-        return output;
-      case Replacement::refused:
-        output.name_.clear();
-        break;
+    const Replacement emptied = replace_file(output.name_, write_nothing);
+    if (emptied == Replacement::done) {
+      ::close(std::exchange(output.fd_, -1));
+      return output;
     }
+    if (emptied == Replacement::refused) output.name_.clear();
   }
   output.opened_ = ::ftruncate(output.fd_, 0) == 0;
   return output;

@@ -350,6 +350,15 @@ TEST_F(Replacement, LinksAndModes) {
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 
+  // So does another name of a separate output.
+  const std::string separate = (dir_ / "separate.txt").string();
+  const std::string alias = (dir_ / "alias.txt").string();
+  write_file(separate, "old contents");
+  fs::create_hard_link(separate, alias);
+  EXPECT_EQ(run_tool({.args = {other_name, separate}}).status, 0);
+  EXPECT_EQ(read_file(separate), assignment);
+  EXPECT_EQ(read_file(alias), "old contents");
+
   // A rejected run through a link to a separate output empties the target, not the link.
   const std::string bad = (dir_ / "bad.txt").string();
   write_file(bad, "1 5 1 -5");
@@ -366,7 +375,8 @@ TEST_F(Replacement, LinksAndModes) {
   EXPECT_EQ(drawn.status, 0);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(read_file(target)->find("<svg"), std::string::npos);
-  EXPECT_EQ(strangers(dir_, {"target.txt", "link.txt", "other_name.txt", "bad.txt", "shown.txt"}),
+  EXPECT_EQ(strangers(dir_, {"target.txt", "link.txt", "other_name.txt", "separate.txt",
+                             "alias.txt", "bad.txt", "shown.txt"}),
             std::vector<std::string>());
 }
 
