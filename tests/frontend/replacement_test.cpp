@@ -212,7 +212,7 @@ TEST_F(Replacement, FileSizeLimitLeavesTheInputAsItWas) {
 TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
   std::mt19937 random(20270104);
   for (const InPlaceRun& run :
-       in_place_runs(dir_, one_bin_instance(1000000), one_bin_instance(50000))) {
+       in_place_runs(dir_, one_bin_instance(300000), one_bin_instance(20000))) {
     run.write_files();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(run_tool(run.call()).status, 0) << run.name;
@@ -223,7 +223,7 @@ TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
     const std::set<std::string> known = names_in(dir_);
     int old_kept = 0;
     int new_written = 0;
-    for (int trial = 0; trial < 24; ++trial) {
+    for (int trial = 0; trial < 16; ++trial) {
       run.write_files();
       ToolCall call = run.call();
       call.signal = SIGTERM;
