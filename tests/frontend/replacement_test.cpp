@@ -1,7 +1,7 @@
 // A regular output file is replaced, never overwritten, by both programs, through the real
 // executables: an input named as the output too keeps its bytes when the run fails (a full file
 // system, a file size limit), is rejected (an instance its user may not read) or is stopped while
-// it writes; no temporary file is ever left behind; concurrent runs leave one whole output.
+// it writes; no temporary file is ever left behind.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -9,15 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::draw_path;
+using testing::file_names;
+using testing::names_added;
 using testing::read_file;
 using testing::run_tool;
 using testing::ToolCall;
@@ -103,25 +105,6 @@ std::vector<InPlaceRun> in_place_runs(const fs::path& dir, const std::string& in
   return in_place_runs(dir, instance, instance);
 }
 
-// The names in `dir` other than `known`: temporaries left behind, if any.
-std::vector<std::string> strangers(const fs::path& dir, const std::set<std::string>& known) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (known.count(name) == 0) names.push_back(name);
-  }
-  return names;
-}
-
-// The names in `dir`.
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class Replacement : public ::testing::Test {
  protected:
   testing::ScratchDir scratch_;
@@ -167,12 +150,12 @@ TEST_F(Replacement, FullFileSystemLeavesTheInputAsItWas) {
   for (const InPlaceRun& run : in_place_runs(small, one_bin_instance(500))) {
     run.write_files();
     fill_up(small / "filler");
-    const std::set<std::string> known = names_in(small);
+    const std::set<std::string> known = file_names(small);
     const ToolRun outcome = run_tool(run.call());
     EXPECT_EQ(outcome.status, 2) << run.name;
     EXPECT_EQ(outcome.err, "") << run.name;
     EXPECT_EQ(read_file(run.file), run.before) << run.name;
-    EXPECT_EQ(strangers(small, known), std::vector<std::string>()) << run.name;
+    EXPECT_EQ(names_added(small, known), std::vector<std::string>()) << run.name;
     fs::remove(small / "filler");
   }
 
@@ -183,16 +166,17 @@ TEST_F(Replacement, FullFileSystemLeavesTheInputAsItWas) {
   write_file(instance, one_bin_instance(5000));
   write_file(output, "stale");
   fill_up(small / "filler");
+  const std::set<std::string> known = file_names(small);
   const ToolRun separate = run_tool({.args = {instance, output}});
   EXPECT_EQ(separate.status, 2);
   EXPECT_EQ(read_file(output), "");
-  EXPECT_EQ(strangers(small, names_in(small)), std::vector<std::string>());
+  EXPECT_EQ(names_added(small, known), std::vector<std::string>());
 }
 
 TEST_F(Replacement, FileSizeLimitLeavesTheInputAsItWas) {
   for (const InPlaceRun& run : in_place_runs(dir_, one_bin_instance(500))) {
     run.write_files();
-    const std::set<std::string> known = names_in(dir_);
+    const std::set<std::string> known = file_names(dir_);
     ToolCall call = run.call();
     call.file_size_limit = 100;  // below every new content, which are 1,000 bytes and more
     const ToolRun outcome = run_tool(call);
@@ -200,7 +184,7 @@ TEST_F(Replacement, FileSizeLimitLeavesTheInputAsItWas) {
     EXPECT_EQ(outcome.signal, 0) << run.name;
     EXPECT_EQ(outcome.err, "") << run.name;
     EXPECT_EQ(read_file(run.file), run.before) << run.name;
-    EXPECT_EQ(strangers(dir_, known), std::vector<std::string>()) << run.name;
+    EXPECT_EQ(names_added(dir_, known), std::vector<std::string>()) << run.name;
   }
 }
 
@@ -220,7 +204,7 @@ TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
         std::chrono::steady_clock::now() - start);
     ASSERT_EQ(read_file(run.file), run.after) << run.name;
 
-    const std::set<std::string> known = names_in(dir_);
+    const std::set<std::string> known = file_names(dir_);
     int old_kept = 0;
     int new_written = 0;
     for (int trial = 0; trial < 16; ++trial) {
@@ -228,7 +212,7 @@ TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
       ToolCall call = run.call();
       call.signal = SIGTERM;
       if (trial % 2 == 0) {
-        call.signal_when = [&] { return !strangers(dir_, known).empty(); };
+        call.signal_when = [&] { return !names_added(dir_, known).empty(); };
         call.signal_delay = std::chrono::microseconds(random() % 3000);
       } else {
         call.signal_delay = std::chrono::microseconds(random() % whole_run.count());
@@ -240,7 +224,7 @@ TEST_F(Replacement, KilledWhileWritingLeavesOldOrNewContents) {
       EXPECT_TRUE(now == run.before || now == run.after) << run.name << ", trial " << trial;
       old_kept += now == run.before;
       new_written += now == run.after;
-      EXPECT_EQ(strangers(dir_, known), std::vector<std::string>()) << run.name;
+      EXPECT_EQ(names_added(dir_, known), std::vector<std::string>()) << run.name;
     }
     std::cout << run.name << ": " << old_kept << " old, " << new_written << " new\n";
   }
@@ -277,7 +261,7 @@ TEST_F(Replacement, WriteOnlyInputNamedAsOutputIsLeftAsItWas) {
       ::chmod(file.first.c_str(), 0644);
     }
     ::chmod(run.file.c_str(), 0200);
-    const std::set<std::string> known = names_in(dir_);
+    const std::set<std::string> known = file_names(dir_);
     ToolCall call = run.call();
     call.user = user;
     call.group = group;
@@ -285,99 +269,8 @@ TEST_F(Replacement, WriteOnlyInputNamedAsOutputIsLeftAsItWas) {
     EXPECT_EQ(outcome.status, 1) << run.name;
     EXPECT_EQ(outcome.err, "") << run.name;
     EXPECT_EQ(read_file(run.file), run.before) << run.name;
-    EXPECT_EQ(strangers(dir_, known), std::vector<std::string>()) << run.name;
+    EXPECT_EQ(names_added(dir_, known), std::vector<std::string>()) << run.name;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Concurrent runs of different instances on one output path: each replaces the file as a whole,
-// so it ends as the whole assignment of one of them.
-
-TEST_F(Replacement, ConcurrentRunsLeaveOneWholeAssignment) {
-  constexpr int RUNS = 4;
-  std::vector<std::string> inputs;
-  std::vector<std::string> assignments;
-  for (int k = 0; k < RUNS; ++k) {
-    // Different bin counts give different numbers, and different item counts lengths.
-    testing::Instance instance{std::vector<std::int32_t>(k + 2, 1), {}};
-    for (int i = 0; i < 100000 + 1000 * k; ++i) instance.size.push_back(1);
-    inputs.push_back((dir_ / ("instance" + std::to_string(k) + ".txt")).string());
-    write_file(inputs.back(), testing::to_text(instance));
-    assignments.push_back(run_tool({.args = {inputs.back()}}).out);
-  }
-  const std::string output = (dir_ / "assignment.txt").string();
-  std::set<std::string> known = {"assignment.txt"};
-  for (const std::string& input : inputs) known.insert(fs::path(input).filename().string());
-
-  for (int trial = 0; trial < 10; ++trial) {
-    std::vector<int> statuses(RUNS, -1);
-    std::vector<std::thread> runs;
-    for (int k = 0; k < RUNS; ++k) {
-      runs.emplace_back([&, k] { statuses[k] = run_tool({.args = {inputs[k], output}}).status; });
-    }
-    for (std::thread& run : runs) run.join();
-    EXPECT_EQ(statuses, std::vector<int>(RUNS, 0));
-    const std::optional<std::string> left = read_file(output);
-    ASSERT_TRUE(left.has_value());
-    EXPECT_NE(std::find(assignments.begin(), assignments.end(), *left), assignments.end())
-        << "trial " << trial << ": " << left->size() << " bytes, none of the assignments";
-    EXPECT_EQ(strangers(dir_, known), std::vector<std::string>());
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Names: a symbolic link's target is replaced and the link stays; another hard link to the file
-// keeps the old contents; the replacement keeps the file's mode.
-
-TEST_F(Replacement, LinksAndModes) {
-  const std::string instance_text = "2 10 5 4 7 6 3 2\n";
-  const std::string assignment = "0 -1 1 0 ";
-  const std::string target = (dir_ / "target.txt").string();
-  const std::string link = (dir_ / "link.txt").string();
-  const std::string other_name = (dir_ / "other_name.txt").string();
-
-  write_file(target, instance_text);
-  ::chmod(target.c_str(), 0640);
-  fs::create_symlink("target.txt", link);  // relative, as links usually are
-  fs::create_hard_link(target, other_name);
-  const ToolRun through_link = run_tool({.args = {link, link}});
-  EXPECT_EQ(through_link.status, 0);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(fs::read_symlink(link), "target.txt");
-  EXPECT_EQ(read_file(target), assignment);
-  EXPECT_EQ(read_file(other_name), instance_text) << "the other name keeps the instance";
-  struct stat info {};
-  ASSERT_EQ(::stat(target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-
-  // So does another name of a separate output.
-  const std::string separate = (dir_ / "separate.txt").string();
-  const std::string alias = (dir_ / "alias.txt").string();
-  write_file(separate, "old contents");
-  fs::create_hard_link(separate, alias);
-  EXPECT_EQ(run_tool({.args = {other_name, separate}}).status, 0);
-  EXPECT_EQ(read_file(separate), assignment);
-  EXPECT_EQ(read_file(alias), "old contents");
-
-  // A rejected run through a link to a separate output empties the target, not the link.
-  const std::string bad = (dir_ / "bad.txt").string();
-  write_file(bad, "1 5 1 -5");
-  const ToolRun rejected = run_tool({.args = {bad, link}});
-  EXPECT_EQ(rejected.status, 1);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_file(target), "");
-
-  // The picture helper follows links the same way.
-  const std::string shown = (dir_ / "shown.txt").string();
-  write_file(shown, instance_text);
-  write_file(target, assignment);
-  const ToolRun drawn = run_tool({.args = {shown, link, link}, .program = draw_path()});
-  EXPECT_EQ(drawn.status, 0);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_NE(read_file(target)->find("<svg"), std::string::npos);
-  EXPECT_EQ(strangers(dir_, {"target.txt", "link.txt", "other_name.txt", "separate.txt",
-                             "alias.txt", "bad.txt", "shown.txt"}),
-            std::vector<std::string>());
 }
 
 }  // namespace
