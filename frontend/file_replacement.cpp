@@ -71,16 +71,6 @@ bool take_attributes(int fd, const std::string& name) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// Flushes a directory's entries to the disk, so the rename survives a crash; where the file
-// system cannot do that, the rename has still taken place.
-void sync_directory(const std::string& directory) {
-  const int fd =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0) errno = 0;
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string final_name(const char* path) {
@@ -106,7 +96,8 @@ Replacement replace_file(const std::string& name, const ContentWriter& write) {
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Replacement::refused;
   FdSink sink(fd);
-  bool written = take_attributes(fd, name) && write(sink) && ::fsync(fd) == 0;
+  // An empty file has nothing to flush: after a crash its name leads to it or to the old file.
+  bool written = take_attributes(fd, name) && (!write || (write(sink) && ::fsync(fd) == 0));
   written = ::close(fd) == 0 && written;
   if (!written) {
     ::unlink(temporary.c_str());
@@ -116,7 +107,6 @@ Replacement replace_file(const std::string& name, const ContentWriter& write) {
     ::unlink(temporary.c_str());
     return Replacement::refused;
   }
-  sync_directory(directory);
   return Replacement::done;
 }
 

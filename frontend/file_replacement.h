@@ -25,10 +25,12 @@ enum class Replacement {
   refused,  // the directory took no temporary file or refused the rename: `name` is untouched
 };
 
-// Replaces the file `name` (no symbolic link) by one holding what `write` writes: a temporary
-// file in the same directory, created exclusively under an unpredictable name, takes the old
-// file's mode (and, where this process may give them, its owner and group), is written, flushed
-// to the disk and renamed over `name`. The signals that would end the process are held back from
+// Replaces the file `name` (no symbolic link) by one holding what `write` writes (nothing, when
+// it is empty): a temporary file in the same directory, created exclusively under an
+// unpredictable name, takes the old file's mode (and, where this process may give them, its owner
+// and group), is written, flushed to the disk and renamed over `name`. The rename is atomic but
+// the directory is not synced: after a crash the name may still lead to the old file, never to a
+// part of the new one. The signals that would end the process are held back from
 // the creation of the temporary to the rename, so a run stopped in between ends as soon as the
 // file holds the new contents, and leaves no temporary behind. On failure the temporary has been
 // removed and `name` is as it was. Other names (hard links) of the old file keep its contents.

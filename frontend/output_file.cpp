@@ -16,10 +16,6 @@ FileIdentity identity_of(int status, const struct stat& info) {
   return {true, info.st_dev, info.st_ino};
 }
 
-bool write_nothing(ByteSink&) {
-  return true;
-}
-
 }  // namespace
 
 FileIdentity FileIdentity::of(int fd) {
@@ -79,7 +75,7 @@ Output Output::open(const char* path, std::initializer_list<FileIdentity> inputs
   // leaves it empty. Where its directory takes no temporary file, it is emptied in place, and
   // later written in place; where the replacement failed otherwise, it is emptied in place too.
   if (!output.name_.empty()) {
-    const Replacement emptied = replace_file(output.name_, write_nothing);
+    const Replacement emptied = replace_file(output.name_, ContentWriter());
     if (emptied == Replacement::done) {
       ::close(std::exchange(output.fd_, -1));
       return output;
