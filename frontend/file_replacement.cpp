@@ -29,6 +29,9 @@ std::string directory_of(const std::string& name) {
 
 // Holds back every signal that ends a process by default and can be held back, from
 // construction to destruction; signals raised by a fault of the program itself stay deliverable.
+// Holding them back, rather than removing the temporary from a handler, needs no process-wide
+// record of its name and no race with the rename; the price is that a stop waits for the write
+// and the sync of one file, whose contents are ready in memory.
 class TerminatingSignalsHeld {
  public:
   TerminatingSignalsHeld() {
