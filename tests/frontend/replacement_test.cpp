@@ -63,7 +63,7 @@ struct InPlaceRun {
 
 // The three ways the programs name an input as their output: the tool's instance, and the
 // picture helper's assignment or instance, all in `dir`. The picture helper's instance may be a
-// smaller one, since its output is far longer than the tool's.
+// smaller one, to keep its runs short.
 std::vector<InPlaceRun> in_place_runs(const fs::path& dir, const std::string& instance,
                                       const std::string& drawn_instance) {
   const std::string tool_file = (dir / "instance.txt").string();
