@@ -30,6 +30,7 @@
 //   knapsack.{h,cpp}           the exact knapsacks that price its columns and check its proofs
 //   pattern_weights.{h,cpp}    its weights, and what each room is worth under them per depth
 //   search_patience.h          how long the search waits before its costly proofs
+//   stop_poll.h                how a run hears that it must stop
 //   search_counters.{h,cpp}    what the search did, per refuter
 // pack_items.{h,cpp} drives this class in attempts.
 #pragma once
@@ -46,6 +47,7 @@
 #include "solver/search_counters.h"
 #include "solver/search_frame.h"
 #include "solver/search_patience.h"
+#include "solver/stop_poll.h"
 #include "solver/usable_rooms.h"
 
 namespace binpack {
@@ -53,7 +55,14 @@ namespace binpack {
 class PlacementSearch {
  public:
   explicit PlacementSearch(const SearchPatience& patience = SearchPatience{})
-      : refuters_(memo_, patience), long_node_wait_(patience.long_node_wait) {}
+      : PlacementSearch(patience, nullptr) {}
+  // A search that ticks `poll` (when not null) as it goes; see stop_poll.h. Any function below
+  // may then throw SearchStopped, after which only the counters are meaningful.
+  PlacementSearch(const SearchPatience& patience, StopPoll* poll)
+      : refuters_(memo_, patience),
+        long_node_wait_(patience.long_node_wait),
+        poll_(poll != nullptr ? poll : &never_stop_) {}
+  ~PlacementSearch() { poll_->watch(nullptr); }
   PlacementSearch(const PlacementSearch&) = delete;
   PlacementSearch& operator=(const PlacementSearch&) = delete;
 
@@ -100,6 +109,7 @@ class PlacementSearch {
   const LiveRooms& rooms() const { return rooms_; }
   const SearchCounters& counters() const { return counters_; }
   SearchCounters& counters() { return counters_; }
+  StopPoll& poll() { return *poll_; }
 
  private:
   Completion search(PackingState& state, std::int32_t count, std::int32_t start,
@@ -125,6 +135,8 @@ class PlacementSearch {
   RunBudget budget_;              // what the memo and the reachable totals may take
   std::int32_t size_unit_ = 1;    // the greatest common divisor of all sizes
   SearchCounters counters_;       // what the search did
+  NeverStop never_stop_;          // the poll of a search given none
+  StopPoll* poll_;                // ticked at every node; never null
 
   // The last item first fit placed, while no search or drop has come between.
   struct GreedyRun {
