@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/stop_poll.h"
+
 namespace binpack {
 
 class CompletionOracle {
@@ -25,6 +27,8 @@ class CompletionOracle {
   // answer is `unknown`.
   Verdict decide(const std::int32_t* sizes, std::int32_t item_count, const std::int32_t* rooms,
                  std::int32_t room_count, std::int64_t limit);
+  // decide() ticks `poll` every 64 steps or so from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
   // Steps the last decide() took; past its limit when it ran out.
   std::int64_t steps_taken() const { return limit_ - steps_left_; }
   // Fillings of a room passed over because another filling of it does at least as well, over
@@ -48,6 +52,7 @@ class CompletionOracle {
   std::int64_t limit_ = 0;
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
+  StopPoll* poll_ = nullptr;  // ticked as decide() goes
   std::uint64_t dominated_fillings_ = 0;
   // Failed questions of the current decide(): these items into the last `rooms` rooms. Filling
   // the first rooms in different ways often leaves the same items for the rest, and equal sizes

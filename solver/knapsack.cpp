@@ -186,7 +186,7 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
     best_taken_ = taken_;
   }
   if (from == entries_.size() || steps_left_ <= 0) return;
-  --steps_left_;
+  if ((--steps_left_ & 63) == 0) tick(poll_);
   // Nothing left fits: the subtree holds what this node holds, counted above.
   if (room < smallest_from_[from]) return;
   // The fractional bound mostly prunes at once; the heaviest single item only where it does not.
@@ -347,6 +347,7 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
              selections_ == Selections::kept ? (pieces_.size() + 1) * entries_ : 2 * entries_);
   std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    tick(poll_);
     const Piece& piece = pieces_[p];
     const auto weight = static_cast<double>(piece.weight);
     const double* in = &layers_[layer(p)];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solver/huge_pages.h"
+#include "solver/stop_poll.h"
 
 namespace binpack {
 
@@ -51,6 +52,8 @@ class Knapsack {
   // best() over the prepared classes, without sorting them again.
   Best best_prepared(std::int64_t room, std::int64_t steps,
                      std::vector<std::int32_t>* take = nullptr);
+  // The searches tick `poll` every 64 steps from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
 
  private:
   struct Entry {
@@ -110,6 +113,7 @@ class Knapsack {
   std::vector<std::int32_t> best_taken_;
   std::int64_t best_weight_ = 0;
   std::int64_t steps_left_ = 0;
+  StopPoll* poll_ = nullptr;  // ticked as the search goes
 };
 
 // The same knapsack for every room up to a largest one at once, by dynamic programming over the
@@ -130,6 +134,8 @@ class KnapsackTable {
   // room up to `largest_room` can be asked for.
   bool build(const std::vector<KnapsackClass>& classes, std::int64_t largest_room,
              std::int64_t work);
+  // build() ticks `poll` once per piece from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
   // Pre: build() returned true and room <= its largest_room; `take` is null unless selections
   // are kept. The best weight, exact, and in `take` (when not null) how many of each class a
   // best selection takes.
@@ -167,6 +173,7 @@ class KnapsackTable {
   // below 2^49) and take vector instructions on every x86-64.
   HugePageVector<double> layers_;
   std::size_t class_count_ = 0;
+  StopPoll* poll_ = nullptr;  // ticked as a build goes
 };
 
 // Upper bounds on the knapsack of every room up to a largest one at once, where rooms are too

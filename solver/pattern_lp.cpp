@@ -140,6 +140,7 @@ bool PatternLp::refactor() {
   inverse_.assign(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) inverse_[i * n + i] = 1.0;
   for (std::size_t c = 0; c < n; ++c) {
+    tick(poll_);
     std::size_t best = c;
     for (std::size_t i = c + 1; i < n; ++i) {
       if (std::fabs(basis[i * n + c]) > std::fabs(basis[best * n + c])) best = i;
@@ -718,6 +719,7 @@ bool PatternLp::restore_feasibility(std::int64_t allowance, std::int64_t* spent)
     if (!is_basic_[j]) left_out_[j] = reduced_cost(j, dual) < -TOLERANCE ? 1 : 0;
   }
   for (*spent = 0;; ++*spent) {
+    tick(poll_);
     std::size_t leaving = n;
     double lowest = -NEGATIVE_MARGIN;
     for (std::size_t r = 0; r < n; ++r) {
@@ -868,6 +870,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   // hundred pivots, and made the warm start gain a third as much there.
   std::int64_t since_refactor = 0;
   for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
+    tick(poll_);
     const double objective = duals(dual);  // t: the LP's bound from above
     // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
     if (goal == Goal::proof_only && objective <= 1.0 - FITS_MARGIN) return false;

@@ -63,6 +63,14 @@ class PatternLp {
   bool refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
                std::int64_t pivot_allowance, Goal goal);
 
+  // Every pivot, every column of an inversion and the knapsacks tick `poll` from now on (null:
+  // none).
+  void watch(StopPoll* poll) {
+    poll_ = poll;
+    knapsack_.watch(poll);
+    table_.watch(poll);
+  }
+
   // Whether `weights` (one per size, from 0 to 2^30) prove on their own that the items do not fit
   // the rooms: the check of one pricing round, without the LP. Weights that proved a node often
   // prove its neighbours too.
@@ -189,6 +197,7 @@ class PatternLp {
   std::vector<Knapsack::Bounds> after_;
   KnapsackTable table_;
   KnapsackCeiling ceiling_;  // proves_every_placement()'s upper bounds where there is no table
+  StopPoll* poll_ = nullptr;  // ticked per pivot and per column inverted
   std::uint64_t pivots_ = 0;
   std::uint64_t warm_starts_ = 0;
   bool ran_out_ = false;

@@ -61,7 +61,9 @@ class PlacementSearch {
   PlacementSearch(const SearchPatience& patience, StopPoll* poll)
       : refuters_(memo_, patience),
         long_node_wait_(patience.long_node_wait),
-        poll_(poll != nullptr ? poll : &never_stop_) {}
+        poll_(poll != nullptr ? poll : &never_stop_) {
+    refuters_.watch(*poll_);
+  }
   ~PlacementSearch() { poll_->watch(nullptr); }
   PlacementSearch(const PlacementSearch&) = delete;
   PlacementSearch& operator=(const PlacementSearch&) = delete;

@@ -46,6 +46,11 @@ class StopPoll {
   const SearchCounters* counters_ = nullptr;  // the running search's, or null
 };
 
+// A tick for a unit that may be used outside a run, with no poll.
+inline void tick(StopPoll* poll) {
+  if (poll != nullptr) poll->tick();
+}
+
 // The poll of a run nobody stops: its owner never says no.
 class NeverStop final : public StopPoll {
  protected:
