@@ -50,6 +50,14 @@ foreach(file IN LISTS binpack_python_files)
   configure_file(python/binpack/${file} ${binpack_python_stage}/${file} COPYONLY)
 endforeach()
 
+if(BINPACK_BUILD_TESTS)
+  add_test(NAME python.unittest
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_binpack
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/python)
+  set_tests_properties(python.unittest PROPERTIES ENVIRONMENT
+    "PYTHONPATH=${PROJECT_BINARY_DIR}/python;BINPACK_TOOL=$<TARGET_FILE:binpack>;BINPACK_HARD_INSTANCE=${PROJECT_SOURCE_DIR}/tests/package/wide_over_100_1.txt")
+endif()
+
 install(TARGETS binpack_python LIBRARY DESTINATION ${BINPACK_PYTHON_DIR}/binpack
         COMPONENT python)
 list(TRANSFORM binpack_python_files PREPEND python/binpack/)
