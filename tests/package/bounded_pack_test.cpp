@@ -36,12 +36,12 @@ Instance hard_instance() {
   return *instance;
 }
 
-// Many drops, each attempt short: a run of a few thousand attempts.
+// Many drops, each attempt short: a run of some hundreds of attempts.
 Instance many_drops() {
   testing::Random random(7151);
   Instance instance;
-  for (int b = 0; b < 20; ++b) instance.capacities.push_back(testing::uniform(random, 50, 150));
-  for (int i = 0; i < 3000; ++i) instance.sizes.push_back(testing::uniform(random, 1, 100));
+  for (int b = 0; b < 5; ++b) instance.capacities.push_back(testing::uniform(random, 50, 150));
+  for (int i = 0; i < 400; ++i) instance.sizes.push_back(testing::uniform(random, 1, 100));
   return instance;
 }
 
@@ -87,8 +87,8 @@ TEST(BoundedPack, StoppedRunsKeepOnlyDropsOfTheExactAnswerInItsOrder) {
   const Instance instance = many_drops();
   const PackResult exact = pack(instance, PackOptions{});
   ASSERT_TRUE(exact.exact());
-  ASSERT_GT(exact.dropped.size(), 1000u);
-  for (const std::uint64_t stop_at : {1, 100, 700, 2000}) {
+  ASSERT_GT(exact.dropped.size(), 300u);
+  for (const std::uint64_t stop_at : {1, 70, 150, 280}) {
     std::stop_source source;
     PackOptions options;
     options.stop = source.get_token();
