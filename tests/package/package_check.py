@@ -323,6 +323,14 @@ def mode_consumer(args):
                     "worked_example.txt"])
     check(finished.returncode == 0 and b"assignment: 0 -1 1 0 \n" in finished.stdout,
           f"pack_bounded on the worked example: {finished.stdout}")
+    # A result thrown away is a compiler warning.
+    discarded = by_hand / "discarded.cpp"
+    discarded.write_text("#include <binpack/binpack.h>\n"
+                         "void f(const binpack::Instance& i) { binpack::pack(i, {}); }\n")
+    compiled = run([args.cxx or "c++", "-std=c++20", "-Werror=unused-result", *cflags, "-c",
+                    "-o", by_hand / "discarded.o", discarded])
+    check(compiled.returncode != 0 and b"nodiscard" in compiled.stderr,
+          "a discarded pack() result compiles without a warning")
     print(f"built by hand with {' '.join(cflags + libs)}; the hard instance stopped after "
           f"{lines['elapsed ms']} ms, {lines['nodes']} nodes")
 
