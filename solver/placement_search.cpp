@@ -53,6 +53,7 @@ std::int32_t PlacementSearch::place_first_fit_run(PackingState& state, std::int3
   GreedyRun run = greedy_;
   std::int32_t p = position;
   for (; p < end; ++p) {
+    if ((p & 15) == 0) poll_->tick();  // a long run places a million items
     const std::int32_t s = size[at(p)];
     // Rooms have only shrunk since the last greedy placement, so no bin below its bin has more
     // room than run.below then had: an item larger than that can start looking at its bin. In

@@ -63,6 +63,7 @@ class PlacementSearch {
         long_node_wait_(patience.long_node_wait),
         poll_(poll != nullptr ? poll : &never_stop_) {
     refuters_.watch(*poll_);
+    usable_.watch(poll_);
   }
   ~PlacementSearch() { poll_->watch(nullptr); }
   PlacementSearch(const PlacementSearch&) = delete;

@@ -11,6 +11,7 @@
 
 #include "solver/item_facts.h"
 #include "solver/live_rooms.h"
+#include "solver/stop_poll.h"
 
 namespace binpack {
 
@@ -35,6 +36,8 @@ class UsableRooms {
 
   void reset(std::int32_t bin_count);
   bool per_bin() const { return per_bin_; }
+  // build() ticks `poll` every 256 rooms it gathers from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
 
   // Pre: facts are filled at `depth`; `effort` is the number of nodes the exact search has
   // entered. Post: dominant_bin() is the bin whose child decides the node (an item that alone
@@ -48,6 +51,7 @@ class UsableRooms {
   std::vector<std::int32_t> room_;  // the kept or gathered rooms first; sized for every bin
   NodeRooms rooms_;
   std::int32_t dominant_ = -1;
+  StopPoll* poll_ = nullptr;  // ticked while many rooms are gathered
 };
 
 }  // namespace binpack
