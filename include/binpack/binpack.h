@@ -140,7 +140,7 @@ struct Statistics {
   std::uint64_t exact_searches = 0;     // prefixes that needed the backtracking search
   std::uint64_t greedy_places = 0;      // items placed by first fit on top of a known placement
   std::uint64_t dominance_cuts = 0;     // nodes closed because their dominant child failed
-  std::uint64_t symmetry_skips = 0;     // bins skipped because a bin of equal room had failed
+  std::uint64_t symmetry_skips = 0;     // bins skipped because a room of equal worth had failed
   std::uint64_t repeated_failures = 0;  // attempts known to fail without a search
   std::vector<Closure> closed_by;       // every refuter, cheapest first, with what it closed
   std::chrono::steady_clock::duration elapsed{};  // wall time of the call
