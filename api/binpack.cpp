@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "frontend/byte_source.h"
-#include "frontend/instance_reader.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/packing_state.h"
-#include "solver/stop_poll.h"
+#include "reader/byte_source.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
+#include "solver/base/stop_poll.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 
 namespace binpack {
 

@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "frontend/assignment_writer.h"
-#include "frontend/instance_reader.h"
-#include "solver/order_by_size.h"
-#include "solver/packing_state.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
+#include "solver/search/order_by_size.h"
 
 namespace {
 

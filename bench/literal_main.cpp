@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "frontend/assignment_writer.h"
-#include "frontend/instance_reader.h"
 #include "oracle/literal_search.h"
+#include "reader/instance_reader.h"
 
 namespace {
 

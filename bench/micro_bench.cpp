@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/instance_reader.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/packing_state.h"
-#include "solver/pattern_lp.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
+#include "solver/lp/pattern_lp.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 #include "support/instance.h"
 
 namespace {

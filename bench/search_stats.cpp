@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "frontend/instance_reader.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/search_counters.h"
+#include "reader/instance_reader.h"
+#include "solver/base/search_counters.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 
 int main(int argc, char** argv) {
   const int fd = argc >= 2 ? ::open(argv[1], O_RDONLY | O_CLOEXEC) : STDIN_FILENO;

@@ -18,11 +18,11 @@
 #include "draw/assignment_text.h"
 #include "draw/svg_picture.h"
 #include "frontend/byte_sink.h"
-#include "frontend/byte_source.h"
-#include "frontend/instance_reader.h"
 #include "frontend/output_file.h"
 #include "frontend/run.h"
-#include "solver/packing_state.h"
+#include "reader/byte_source.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "solver/huge_pages.h"
+#include "memory/huge_pages.h"
 
 namespace binpack {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "frontend/byte_sink.h"
-#include "solver/packing_state.h"
+#include "solver/base/packing_state.h"
 
 namespace binpack {
 

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "frontend/assignment_writer.h"
-#include "frontend/instance_reader.h"
 #include "frontend/output_file.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
+#include "reader/instance_reader.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 
 namespace binpack {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "frontend/assignment_writer.h"
-#include "frontend/instance_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "oracle/literal_search.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
+#include "reader/instance_reader.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 
 namespace binpack::fuzzing {
 namespace {

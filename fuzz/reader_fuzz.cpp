@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/instance_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "reader/instance_reader.h"
 
 namespace binpack::fuzzing {
 namespace {

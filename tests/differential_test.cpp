@@ -53,7 +53,7 @@ TEST_P(Differential, MatchesLiteralSearch) {
 // of its search, and every node the search backs into is looked at again by the LP of its own
 // rooms. On instances this small the search would otherwise settle everything before those
 // proofs start. A third of the instances of each family, since the LP now runs on most nodes.
-constexpr SearchPatience EAGER{0, 0, 1};
+constexpr SearchPatience EAGER{.lp_wait_per_item = 0, .lp_wait_most = 0, .long_node_wait = 1};
 
 class EagerDifferential : public ::testing::TestWithParam<FamilyChunk> {};
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/instance_reader.h"
 #include "malformed_corpus.h"
+#include "reader/instance_reader.h"
 #include "support/files.h"
 
 namespace binpack {

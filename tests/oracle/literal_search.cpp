@@ -3,13 +3,9 @@
 #include <utility>
 #include <vector>
 
-namespace binpack::oracle {
+#include "solver/base/index.h"
 
-namespace {
-std::size_t at(std::int32_t i) {
-  return static_cast<std::size_t>(i);
-}
-}  // namespace
+namespace binpack::oracle {
 
 void literal_order_by_size(PackingState& state) {
   const std::int32_t n = state.item_count;

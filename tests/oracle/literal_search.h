@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "solver/packing_state.h"
+#include "solver/base/packing_state.h"
 #include "support/instance.h"
 
 namespace binpack::oracle {

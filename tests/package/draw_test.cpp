@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/assignment_text.h"
+#include "draw/picture_text.h"
 #include "draw/svg_picture.h"
 
 namespace binpack::draw {
@@ -59,6 +60,81 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlEscape, ReplacesTheFiveMarkupCharacters) {
   EXPECT_EQ(xml_escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
   EXPECT_EQ(xml_escape("#3: 7 (50.0%)"), "#3: 7 (50.0%)");
+}
+
+TEST(PictureNumbers, FillsAreExactAndOnlyAFullBinShowsAHundredPercent) {
+  EXPECT_EQ(percent_down(9666, 9669), "99.9%");
+  EXPECT_EQ(percent_down(9669, 9669), "100.0%");
+  EXPECT_EQ(percent_down(2147483646, 2147483647), "99.9%");
+  EXPECT_EQ(percent_down(1, 3), "33.3%");
+  EXPECT_EQ(percent_down(2, 3), "66.6%");
+  EXPECT_EQ(percent_down(0, 5), "0.0%");
+  // Totals of millions of bins near 2^31: a thousand times them is beyond 64 bits.
+  EXPECT_EQ(percent_down(std::int64_t{1} << 62, (std::int64_t{1} << 62) + 1), "99.9%");
+  EXPECT_EQ(grouped(9666), "9,666");
+  EXPECT_EQ(grouped(0), "0");
+  EXPECT_EQ(grouped(100), "100");
+  EXPECT_EQ(grouped(1000000), "1,000,000");
+  EXPECT_EQ(grouped(2147483647), "2,147,483,647");
+  EXPECT_EQ(plural(1, "item"), "1 item");
+  EXPECT_EQ(plural(1000, "item"), "1,000 items");
+}
+
+TEST(PictureNumbers, TextWidthBoundsEveryCharacter) {
+  // At least the widest advance among the common sans-serif fonts (DejaVu Sans: digits 0.636
+  // em, '#' 0.838, 'm' 0.974, '%' 0.950).
+  EXPECT_GE(text_width("0123456789", 10), 63.6);
+  EXPECT_GE(text_width("#", 10), 8.38);
+  EXPECT_GE(text_width("m%", 10), 19.24);
+  EXPECT_EQ(text_width("", 10), 0);
+}
+
+TEST(SvgPicture, MergesItemsTooThinToDrawIntoOneBandPerBin) {
+  // Bin 0 holds 600, then 300 items of size 1, each 0.24 px tall: one band of 300.
+  Values sizes{600};
+  sizes.resize(301, 1);
+  const std::string svg = svg_picture({1000}, sizes, Values(301, 0));
+  EXPECT_NE(svg.find("class=\"band\" data-items=\"300\" data-size=\"300\" data-bin=\"0\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("<title>300 items of total size 300, each too thin to draw</title>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">300</text>"), std::string::npos);  // "300 items" is wider than the bin
+  EXPECT_EQ(svg.find("data-index=\"1\""), std::string::npos);
+  EXPECT_NE(svg.find("(90.0%)"), std::string::npos);
+}
+
+TEST(SvgPicture, ManyBinsMakeASummaryWhoseSizeFollowsThePage) {
+  // 10,000 bins of capacity 3, each with a size-1 and a size-2 item but the last, left empty.
+  const std::size_t bins = 10000;
+  Values capacities(bins, 3), sizes, assignment;
+  for (std::size_t bin = 0; bin + 1 < bins; ++bin) {
+    sizes.insert(sizes.end(), {1, 2});
+    assignment.insert(assignment.end(),
+                      {static_cast<std::int32_t>(bin), static_cast<std::int32_t>(bin)});
+  }
+  sizes.push_back(3);
+  assignment.push_back(-1);
+  const std::string svg = svg_picture(capacities, sizes, assignment);
+  EXPECT_NE(svg.find("class=\"summary\""), std::string::npos);
+  EXPECT_NE(svg.find("data-full-bins=\"9999\" data-empty-bins=\"1\""), std::string::npos);
+  EXPECT_NE(svg.find("data-least-bin=\"9999\" data-least-fill=\"0\""), std::string::npos);
+  EXPECT_NE(svg.find("data-dropped-items=\"1\" data-dropped-size=\"3\" data-largest-dropped=\"3\""),
+            std::string::npos);
+  EXPECT_EQ(svg.find("bin-column"), std::string::npos);
+  EXPECT_LT(svg.size(), 64u * 1024);
+}
+
+TEST(SvgPicture, TooManyColumnsOfDroppedItemsMakeASummary) {
+  // One bin of 10 and items of 10: every dropped item fills a column of its own.
+  for (const std::size_t dropped : {std::size_t{20}, std::size_t{21}}) {
+    Values assignment(dropped + 1, -1);
+    assignment[0] = 0;
+    const std::string svg = svg_picture({10}, Values(dropped + 1, 10), assignment);
+    const bool columns = dropped <= 20;
+    EXPECT_EQ(svg.find("class=\"columns\"") != std::string::npos, columns) << dropped;
+    EXPECT_EQ(svg.find("data-columns=\"20\"") != std::string::npos, columns) << dropped;
+    EXPECT_EQ(svg.find("class=\"summary\"") != std::string::npos, !columns) << dropped;
+  }
 }
 
 TEST(SvgPicture, DrawsEveryItemOnceWithItsNumbers) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "instance_families.h"
-#include "solver/completion_oracle.h"
+#include "solver/bounds/completion_oracle.h"
 
 namespace binpack {
 namespace {

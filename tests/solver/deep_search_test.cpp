@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "packed_state.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/search_counters.h"
+#include "solver/base/search_counters.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 #include "support/instance.h"
 
 namespace binpack {

@@ -10,7 +10,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "solver/order_by_size.h"
+#include "solver/search/order_by_size.h"
 
 namespace binpack {
 namespace {

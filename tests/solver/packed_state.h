@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/packing_state.h"
+#include "solver/base/packing_state.h"
 #include "support/instance.h"
 
 namespace binpack::testing {

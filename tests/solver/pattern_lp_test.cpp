@@ -3,7 +3,7 @@
 // holds against the literal reference, and no room's worth under the LP's weights falls below the
 // heaviest selection it holds. A worth or knapsack that fell short, or a proof that was wrong,
 // would cut a subtree that holds the answer.
-#include "solver/pattern_lp.h"
+#include "solver/lp/pattern_lp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,11 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "solver/held_memo.h"
-#include "solver/knapsack.h"
-#include "solver/pattern_weights.h"
+#include "solver/knapsack/held_memo.h"
+#include "solver/knapsack/knapsack.h"
+#include "solver/knapsack/knapsack_ceiling.h"
+#include "solver/knapsack/knapsack_table.h"
+#include "solver/lp/pattern_weights.h"
 
 namespace binpack {
 namespace {

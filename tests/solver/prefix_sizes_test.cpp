@@ -1,6 +1,6 @@
 // The counted prefix against counting by hand, over runs of drops (an item exchanged with the
 // last active one, as the elimination loop does) and prefixes that grow and shrink between asks.
-#include "solver/prefix_sizes.h"
+#include "solver/node/prefix_sizes.h"
 
 #include <gtest/gtest.h>
 

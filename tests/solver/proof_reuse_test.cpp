@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "instance_families.h"
-#include "solver/search_counters.h"
-#include "solver/search_patience.h"
+#include "solver/base/search_counters.h"
+#include "solver/base/knobs.h"
 #include "support/solver_assignment.h"
 
 namespace binpack::testing {

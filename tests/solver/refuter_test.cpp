@@ -14,7 +14,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
-#include "solver/search_counters.h"
+#include "solver/base/search_counters.h"
 #include "support/solver_assignment.h"
 
 namespace binpack {
@@ -163,12 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // The LP after one node per item: searches this small end before the
                       // default wait.
                       RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307,
-                                    SearchPatience{1, 256}},
+                                    SearchPatience{.lp_wait_per_item = 1, .lp_wait_most = 256}},
                       // Long nodes from the first node on, next to no work for the exact test
                       // at a node's first look, and no LP, which settles every long node of
                       // instances this small: the second, larger exact test has to decide.
                       RefuterFamily{Refuter::long_completion, nearly_perfect, 0xb418,
-                                    SearchPatience{0, 0, 1, 1, 0}}),
+                                    SearchPatience{.lp_wait_per_item = 0,
+                                                   .lp_wait_most = 0,
+                                                   .long_node_wait = 1,
+                                                   .oracle_steps = 1,
+                                                   .lp_rows_most = 0}}),
     [](const auto& info) { return family_name(info.param); });
 
 }  // namespace

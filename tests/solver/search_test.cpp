@@ -13,9 +13,9 @@
 #include "instance_families.h"
 #include "oracle/literal_search.h"
 #include "packed_state.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
-#include "solver/placement_search.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
+#include "solver/search/placement_search.h"
 
 namespace binpack {
 namespace {
@@ -109,9 +109,9 @@ struct LongerTry {
   std::uint64_t node_limit = 0;
 };
 
-// Drives PlacementSearch's place_first_fit, place_longer and place_prefix the way the elimination
-// loop does, over the positions of the literally ordered `instance`, and holds every step to its
-// contract:
+// Drives PlacementSearch's place_first_fit_run, place_longer and place_prefix the way the
+// elimination loop does, over the positions of the literally ordered `instance`, and holds every
+// step to its contract:
 // - first fit takes the lowest bin with room, or changes nothing when no bin has room;
 // - afterwards the prefix holds the lexicographically smallest placement, the one the literal
 //   search finds for the same prefix;
@@ -148,7 +148,8 @@ void check_prefix_contracts(const Instance& instance, LongerTry longer = LongerT
       if (room_before[static_cast<std::size_t>(b)] >= state.item_size[at]) first_fit = b;
     }
 
-    bool ok = search.place_first_fit(state, placed);
+    // First fit over a run of one item, the shortest run the elimination loop asks for.
+    bool ok = search.place_first_fit_run(state, placed, placed + 1) > placed;
     ASSERT_EQ(ok, first_fit != NO_BIN);
     if (ok) {
       ASSERT_EQ(state.item_bin[at], first_fit);

@@ -1,6 +1,6 @@
 // The dense kernels against the plain loops they replace, bit for bit: whichever build of them
 // the processor runs, the LP must take the same pivots and prove the same nodes.
-#include "solver/vector_kernels.h"
+#include "solver/base/vector_kernels.h"
 
 #include <gtest/gtest.h>
 

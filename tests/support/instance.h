@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/packing_state.h"
+#include "solver/base/packing_state.h"
 
 namespace binpack::testing {
 

@@ -1,8 +1,8 @@
 #include "support/solver_assignment.h"
 
 #include "frontend/assignment_writer.h"
-#include "solver/order_by_size.h"
-#include "solver/pack_items.h"
+#include "solver/search/order_by_size.h"
+#include "solver/search/pack_items.h"
 
 namespace binpack::testing {
 

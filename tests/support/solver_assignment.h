@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "solver/search_counters.h"
-#include "solver/search_patience.h"
+#include "solver/base/search_counters.h"
+#include "solver/base/knobs.h"
 #include "support/instance.h"
 
 namespace binpack::testing {

@@ -1,0 +1,58 @@
+// What the placement search did, counted for benchmarks and tests. The counters never steer the
+// search.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace binpack {
+
+// The refuters of the search. Each proves that a node has no completion. The order here is the
+// order of the counters in the output of the benchmarks, not the order in which they run:
+// RefuterList's constructor (bounds/refuter_list.cpp) sets that, cheapest first.
+enum class Refuter : std::uint8_t {
+  largest_and_total,  // largest item vs largest room, total size vs usable room
+  scarce_rooms,       // many bins: the few usable rooms gathered and tested in full
+  reachable_fill,     // every room cut to what the remaining items can fill exactly
+  failure_memo,       // an equivalent node at the same depth has failed
+  size_thresholds,    // items of size t or more vs the places rooms have for them
+  single_item_rooms,  // rooms that take one item hold no more than a matching
+  dual_feasible,      // sizes and rooms weighed by superadditive functions
+  completion_oracle,  // exact test for a few items in a few rooms
+  reduced_cost,       // the prefix's LP weights: items left outweigh what the rooms hold
+  pattern_lp,         // the LP over packing patterns, certified by integer knapsacks
+  long_completion,    // the exact test again at a long node, with more work
+  count,
+};
+
+inline constexpr std::size_t REFUTER_COUNT = static_cast<std::size_t>(Refuter::count);
+
+std::string_view refuter_name(Refuter refuter);
+
+struct SearchCounters {
+  std::uint64_t attempts = 0;          // placement attempts, one more than the items dropped
+  std::uint64_t greedy_places = 0;     // items placed by first fit on top of the known placement
+  std::uint64_t exact_searches = 0;    // prefixes that needed the backtracking search
+  std::uint64_t nodes = 0;             // nodes the backtracking search entered
+  std::uint64_t backtracks = 0;        // steps the backtracking search took back up one position
+  std::int64_t longest_unwind = 0;     // most positions one exact search backed up below its start
+  std::uint64_t dominance_cuts = 0;    // nodes closed because their dominant child failed
+  std::uint64_t symmetry_skips = 0;    // bins skipped because a bin of equal worth had failed
+  std::uint64_t long_node_checks = 0;  // nodes looked at again because their subtree took long
+  std::uint64_t fitting_tries = 0;     // tries at the longest prefix whose total fits the bins
+  std::uint64_t fitting_placed = 0;    // those that placed it
+  std::uint64_t fitting_refuted = 0;   // those that proved it infeasible
+  std::uint64_t fitting_nodes = 0;     // nodes all those tries entered (counted in `nodes` too)
+  // attempts that failed where the one before did, known without a search because their item
+  // there is no smaller than the one dropped
+  std::uint64_t repeated_failures = 0;
+  std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
+
+  std::uint64_t& refuted_by(Refuter refuter) { return refuted[static_cast<std::size_t>(refuter)]; }
+  std::uint64_t refuted_by(Refuter refuter) const {
+    return refuted[static_cast<std::size_t>(refuter)];
+  }
+};
+
+}  // namespace binpack
