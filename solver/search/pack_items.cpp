@@ -104,6 +104,7 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
   // (0 before the first failure).
   std::int32_t refused_size = 0;
   while (state.item_count > 0) {
+    search.poll().tick();
     ++search.counters().attempts;
     // Prefixes this long or longer have been proved infeasible in this attempt.
     std::int32_t infeasible_from = state.item_count + 1;
@@ -163,11 +164,17 @@ void pack(PackingState& state, PlacementSearch& search, const SearchPatience& pa
 
 }  // namespace
 
-bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience) {
+bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience,
+                StopPoll* poll) {
   try {
-    PlacementSearch search(patience);
+    PlacementSearch search(patience, poll);
     search.start(state);
-    pack(state, search, patience);
+    try {
+      pack(state, search, patience);
+    } catch (const SearchStopped&) {
+      if (counters != nullptr) *counters = search.counters();
+      throw;
+    }
     if (counters != nullptr) *counters = search.counters();
   } catch (const std::bad_alloc&) {
     return false;  // the state is unusable; the caller rejects the run
