@@ -13,7 +13,7 @@ constexpr std::uint64_t kTenureSpread = 8;
 // Bins whose items are more than this many are only thinned one item at a time.
 constexpr std::int32_t kPairsUpTo = 40;
 // Moves without a new least unplaced total before a kick.
-constexpr std::uint64_t kPatience = 1500;
+constexpr std::uint64_t kPatience = 40;
 // Bins emptied by one kick.
 constexpr std::int32_t kKickBins = 2;
 // Bins tried for a refill when no exchange gains, and the steps of each one's subset search.
