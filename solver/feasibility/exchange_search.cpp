@@ -19,6 +19,8 @@ constexpr std::int32_t kKickBins = 2;
 // Bins tried for a refill when no exchange gains, and the steps of each one's subset search.
 constexpr std::int32_t kRefillTries = 4;
 constexpr std::uint64_t kRefillSteps = 3000;
+// Steps of the exact search that places the unplaced items into the bins set aside.
+constexpr std::uint64_t kSettleSteps = 2000;
 
 }  // namespace
 
@@ -148,9 +150,8 @@ void ExchangeSearch::apply(PartialPlacement& placement) {
 }
 
 void ExchangeSearch::kick(PartialPlacement& placement) {
-  const std::int32_t bins = placement.bin_count();
   for (std::int32_t emptied = 0; emptied < kKickBins; ++emptied) {
-    const auto bin = static_cast<std::int32_t>(next_random() % static_cast<std::uint64_t>(bins));
+    const std::int32_t bin = random_open_bin(placement);
     while (placement.first(bin) != PartialPlacement::kNone) {
       const std::int32_t item = placement.first(bin);
       placement.unplace(item);
@@ -189,19 +190,92 @@ bool ExchangeSearch::refill(PartialPlacement& placement, std::int32_t bin, WorkB
   return false;
 }
 
-bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed) {
+std::int32_t ExchangeSearch::random_open_bin(const PartialPlacement& placement) {
+  const auto bins = static_cast<std::uint64_t>(placement.bin_count());
+  auto bin = static_cast<std::int32_t>(next_random() % bins);
+  while (is_aside_[bin]) bin = static_cast<std::int32_t>(next_random() % bins);
+  return bin;
+}
+
+void ExchangeSearch::set_aside(PartialPlacement& placement, std::int32_t reserve) {
+  const std::int32_t bins = placement.bin_count();
+  is_aside_.assign(static_cast<std::size_t>(bins), 0);
+  aside_.clear();
+  // Set aside only where most bins stay open, so that exchanges have bins to work on.
+  if (reserve <= 0 || bins < 2 * reserve + 2) return;
+  for (std::int32_t b = 0; b < bins; ++b) aside_.push_back(b);
+  std::partial_sort(aside_.begin(), aside_.begin() + reserve, aside_.end(),
+                    [&placement](std::int32_t a, std::int32_t b) {
+                      return placement.room(a) != placement.room(b)
+                                 ? placement.room(a) > placement.room(b)
+                                 : a < b;
+                    });
+  aside_.resize(static_cast<std::size_t>(reserve));
+  for (const std::int32_t bin : aside_) {
+    is_aside_[bin] = 1;
+    while (placement.first(bin) != PartialPlacement::kNone) placement.unplace(placement.first(bin));
+  }
+}
+
+bool ExchangeSearch::settle(PartialPlacement& placement, WorkBudget& work) {
+  const auto unplaced = placement.unplaced();
+  const auto m = static_cast<std::int32_t>(unplaced.size());
+  const auto k = static_cast<std::int32_t>(aside_.size());
+  std::int64_t room = 0;
+  aside_free_.resize(aside_.size());
+  for (std::int32_t r = 0; r < k; ++r) {
+    aside_free_[r] = placement.free(aside_[r]);
+    room += aside_free_[r];
+  }
+  if (placement.unplaced_total() > room) return false;
+  pool_.assign(unplaced.rbegin(), unplaced.rend());
+  choice_.assign(static_cast<std::size_t>(m), -1);
+  // Depth first, largest item first, each into the next bin set aside with room for it; of
+  // bins with equal free room only the first is tried.
+  std::int32_t depth = 0;
+  std::uint64_t steps = 0;
+  while (depth >= 0 && depth < m && steps < kSettleSteps) {
+    ++steps;
+    const std::int64_t size = placement.size(pool_[depth]);
+    std::int32_t r = choice_[depth];
+    if (r >= 0) aside_free_[r] += size;
+    for (++r; r < k; ++r) {
+      if (aside_free_[r] < size) continue;
+      bool repeat = false;
+      for (std::int32_t q = 0; q < r && !repeat; ++q) repeat = aside_free_[q] == aside_free_[r];
+      if (!repeat) break;
+    }
+    if (r < k) {
+      choice_[depth] = r;
+      aside_free_[r] -= size;
+      ++depth;
+    } else {
+      choice_[depth] = -1;
+      --depth;
+    }
+  }
+  work.add(steps * static_cast<std::uint64_t>(k));
+  if (depth != m) return false;
+  for (std::int32_t d = 0; d < m; ++d) placement.place(pool_[d], aside_[choice_[d]]);
+  return true;
+}
+
+bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed,
+                         std::int32_t reserve) {
   assert(placement.consistent());
   const auto n = static_cast<std::size_t>(placement.item_count());
   tabu_until_.assign(n, 0);
   tabu_bin_.assign(n, PartialPlacement::kNone);
   random_ = seed;
   move_ = 0;
-  best_total_ = placement.unplaced_total();
-  std::uint64_t last_better = 0;
   const std::int32_t bins = placement.bin_count();
   if (bins == 0) return placement.unplaced().empty();
+  set_aside(placement, reserve);
+  best_total_ = placement.unplaced_total();
+  std::uint64_t last_better = 0;
   while (!placement.unplaced().empty()) {
     if (work.spent()) return false;
+    if (!aside_.empty() && settle(placement, work)) break;
     ++move_;
     pool_.assign(placement.unplaced().rbegin(), placement.unplaced().rend());
     best_ = Move{};
@@ -209,7 +283,8 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     const auto start = static_cast<std::int32_t>(next_random() % static_cast<std::uint64_t>(bins));
     for (std::int32_t t = 0; t < bins; ++t) {
       if (work.spent()) return false;
-      consider_bin(placement, (start + t) % bins, work);
+      const std::int32_t bin = (start + t) % bins;
+      if (!is_aside_[bin]) consider_bin(placement, bin, work);
       if (best_.bin >= 0 && best_.gain > 0) break;
     }
     if (best_.bin < 0) {
@@ -221,9 +296,7 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     if (best_.gain <= 0) {
       bool refilled = false;
       for (std::int32_t t = 0; t < kRefillTries && !refilled && !work.spent(); ++t) {
-        const auto bin =
-            static_cast<std::int32_t>(next_random() % static_cast<std::uint64_t>(bins));
-        refilled = refill(placement, bin, work);
+        refilled = refill(placement, random_open_bin(placement), work);
       }
       if (!refilled) apply(placement);
     } else {

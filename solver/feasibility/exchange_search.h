@@ -7,6 +7,10 @@
 // gains, a bin is refilled from its items and the unplaced ones by a bounded subset search (the
 // paper's descent with unlimited add/drop). When nothing improves for long, a few bins are
 // emptied into the unplaced set.
+//
+// As in the paper, a few bins can be set aside: emptied at the start and left out of the
+// exchanges, so that the unplaced set stays large enough to give the exchanges choice; the
+// search ends when what is unplaced fits into them, which a small exact search decides.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +28,8 @@ class ExchangeSearch {
   // Pre: placement.consistent(). Post, true: no item unplaced, placement consistent. False: the
   // budget ran out first; the placement is consistent but may leave items out. The same
   // placement, budget and seed give the same moves.
-  bool run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed);
+  // `reserve` bins, those of the largest rooms, are set aside (none when there are too few).
+  bool run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed, std::int32_t reserve);
 
   std::uint64_t moves() const { return moves_; }      // exchanges made, over every run
   std::uint64_t kicks() const { return kicks_; }      // bins emptied to escape, over every run
@@ -49,11 +54,19 @@ class ExchangeSearch {
   void apply(PartialPlacement& placement);
   void kick(PartialPlacement& placement);
   bool refill(PartialPlacement& placement, std::int32_t bin, WorkBudget& work);
+  void set_aside(PartialPlacement& placement, std::int32_t reserve);
+  std::int32_t random_open_bin(const PartialPlacement& placement);
+  // Places every unplaced item into the bins set aside if a search of bounded steps finds how.
+  bool settle(PartialPlacement& placement, WorkBudget& work);
 
   std::vector<std::uint64_t> tabu_until_;  // per item: the move up to which it stays out of...
   std::vector<std::int32_t> tabu_bin_;     // ...this bin, the one it last left
   std::vector<std::int32_t> in_bin_;       // scratch: the items of the bin being considered
   std::vector<std::int32_t> pool_;         // the unplaced items as the move began, largest first
+  std::vector<std::int32_t> aside_;        // the bins set aside, largest room first
+  std::vector<char> is_aside_;             // per bin: one of aside_
+  std::vector<std::int64_t> aside_free_;   // settle: free room left in each of aside_
+  std::vector<std::int32_t> choice_;       // settle: index in aside_ of each pool_ item's bin
   Move best_;                              // the best exchange seen in this move's scan
   std::uint64_t ties_ = 0;                 // exchanges as good as best_ seen in this scan
   std::uint64_t move_ = 0;                 // moves made in this run

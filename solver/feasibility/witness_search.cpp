@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint64_t kExchangeSeed = 0x3c6ef372fe94f82bULL;
 // Steps minimum bin slack may spend on one bin, beyond reading the unplaced items.
 constexpr std::uint64_t kSlackStepsPerBin = 2000;
+// Bins the local search sets aside to be filled last.
+constexpr std::int32_t kBinsAside = 2;
 
 // A part of `work` for one method: at most `steps` of what is left. The steps it spends count
 // in `work` once it ends.
@@ -79,7 +81,8 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (placement_.unplaced().empty()) return Method::hint;
     remember_if_better();
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed)) return Method::exchange;
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kBinsAside))
+      return Method::exchange;
   }
 
   by_room_.resize(static_cast<std::size_t>(bins));
@@ -113,7 +116,7 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
 
   if (work.spent()) return Method::none;
   restore_best(sizes, rooms);
-  if (exchange_.run(placement_, work, kExchangeSeed)) return Method::exchange;
+  if (exchange_.run(placement_, work, kExchangeSeed, kBinsAside)) return Method::exchange;
   return Method::none;
 }
 
