@@ -5,9 +5,11 @@
 //
 // Prints one line per family and work limit: successes out of tries, the median and the largest
 // time of a call in milliseconds (over every call, found or not), and the median work of the
-// calls that found a placement. Families:
+// calls that found a placement; how many of the placements the exchange search found (the rest
+// came from the greedy passes). Families:
 //   cut_exact / cut_slack  100 bins of 500-1500 cut into pieces of 50-400 (exact, or 1-60 short)
 //   cut_large_pieces       the same with pieces of 1-1000
+//   cut_200_900            the same with pieces of 200-900, exact: greedy passes rarely settle it
 //   random_prefix_k        100 bins of 500-1500, items of 1-1000 drawn until 0.5-3% over them,
 //                          largest first: the longest prefix whose total fits, less k items; some
 //                          of these cannot be placed,
@@ -141,6 +143,7 @@ void report(const std::string& family, const std::vector<Instance>& questions,
   std::vector<double> times;
   std::vector<std::uint64_t> work;
   int found = 0;
+  int by_exchange = 0;
   for (const Instance& in : questions) {
     Numbers bin_of(in.size.size());
     const auto start = std::chrono::steady_clock::now();
@@ -153,13 +156,16 @@ void report(const std::string& family, const std::vector<Instance>& questions,
         std::exit(1);
       }
       ++found;
+      by_exchange += search.last_method() == WitnessSearch::Method::exchange;
       work.push_back(search.last_work());
     }
   }
   std::printf(
-      "%-20s limit %.0e  found %3d/%-3zu  median %8.2f ms  max %8.2f ms  median work %llu\n",
-      family.c_str(), static_cast<double>(limit), found, questions.size(), median(times),
-      *std::max_element(times.begin(), times.end()), static_cast<unsigned long long>(median(work)));
+      "%-18s limit %.0e  found %3d/%-3zu (%3d by exchanges)  median %8.2f ms  max %8.2f ms  "
+      "median work %llu\n",
+      family.c_str(), static_cast<double>(limit), found, questions.size(), by_exchange,
+      median(times), *std::max_element(times.begin(), times.end()),
+      static_cast<unsigned long long>(median(work)));
   std::fflush(stdout);
 }
 
@@ -183,6 +189,7 @@ int main(int argc, char** argv) {
   add("cut_slack_1_60", [&] {
     return cut_bins(draws(random, 100, 500, 1500), 50, 400, uniform(random, 1, 60), random);
   });
+  add("cut_200_900", [&] { return cut_bins(draws(random, 100, 500, 1500), 200, 900, 0, random); });
   add("cut_large_pieces", [&] {
     return cut_bins(draws(random, 100, 500, 1500), 1, 1000, uniform(random, 0, 60), random);
   });

@@ -134,22 +134,26 @@ INSTANTIATE_TEST_SUITE_P(Families, WitnessFamilies, ::testing::ValuesIn(kFamilie
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Tight questions at the scale where the greedy passes fail: 100 bins of unequal rooms cut into
-// pieces, full to the unit or a few units short, and the same with rooms near 2^31.
+// pieces, full to the unit or a few units short, and the same with rooms near 2^31. Pieces of
+// 200-900 leave minimum bin slack short, so that the exchange search has to finish the packing.
 TEST(WitnessSearch, FindsCutPackingsAtScale) {
   struct Case {
     const char* name;
     std::int32_t room_low, room_high, piece_low, piece_high;
     std::int64_t slack;
+    bool needs_exchanges;
   };
   const Case cases[] = {
-      {"exact", 500, 1500, 50, 400, 0},
-      {"slack_20", 500, 1500, 50, 400, 20},
-      {"large_pieces_exact", 500, 1500, 1, 1000, 0},
-      {"near_int_max", INT_MAX - 100000, INT_MAX, 1 << 24, 1 << 28, 1 << 22},
+      {"exact", 500, 1500, 50, 400, 0, false},
+      {"slack_20", 500, 1500, 50, 400, 20, false},
+      {"large_pieces_exact", 500, 1500, 1, 1000, 0, false},
+      {"pieces_200_900_exact", 500, 1500, 200, 900, 0, true},
+      {"near_int_max", INT_MAX - 100000, INT_MAX, 1 << 24, 1 << 28, 1 << 22, false},
   };
   Random random(0x5ca1e);
   WitnessSearch search;
   for (const Case& c : cases) {
+    int exchanged = 0;
     for (int draw = 0; draw < 4; ++draw) {
       const Instance in = cut_bins(draws(random, 100, c.room_low, c.room_high), c.piece_low,
                                    c.piece_high, c.slack, random);
@@ -157,6 +161,10 @@ TEST(WitnessSearch, FindsCutPackingsAtScale) {
       ASSERT_TRUE(search.find(in.size, in.capacity, {}, bin_of, 200'000'000))
           << c.name << ", draw " << draw;
       ASSERT_EQ(placement_fault(in, bin_of), "") << c.name << ", draw " << draw;
+      exchanged += search.last_method() == WitnessSearch::Method::exchange;
+    }
+    if (c.needs_exchanges) {
+      EXPECT_GT(exchanged, 0) << c.name;
     }
   }
 }
