@@ -1,9 +1,10 @@
 // witness_bench: how often, and how fast, the witness search places questions built to fit
 // tightly, per family and work limit.
 //
-//   witness_bench [AI_ANI_FIT_DIR] [DRAWS]
+//   witness_bench [AI_ANI_FIT_DIR] [DRAWS] [LARGEST_LIMIT]
 //
-// Prints one line per family and work limit: successes out of tries, the median and the largest
+// Work limits are 10^6, 10^7, ... up to LARGEST_LIMIT (10^8 unless given). Prints one line per
+// family and work limit: successes out of tries, the median and the largest
 // time of a call in milliseconds (over every call, found or not), and the median work of the
 // calls that found a placement; how many of the placements the exchange search found (the rest
 // came from the greedy passes). Families:
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -210,9 +212,11 @@ int main(int argc, char** argv) {
     for (const auto& path : paths) family.questions.push_back(read_instance(path));
     if (!family.questions.empty()) families.push_back(std::move(family));
   }
-  const std::uint64_t limits[] = {1'000'000, 10'000'000, 100'000'000};
+  const double largest = argc > 3 ? std::atof(argv[3]) : 1e8;
   for (const Family& family : families) {
-    for (const std::uint64_t limit : limits) report(family.name, family.questions, limit);
+    for (std::uint64_t limit = 1'000'000; static_cast<double>(limit) <= largest; limit *= 10) {
+      report(family.name, family.questions, limit);
+    }
   }
   return 0;
 }
