@@ -218,8 +218,7 @@ void ExchangeSearch::set_aside(PartialPlacement& placement, std::int32_t reserve
 }
 
 bool ExchangeSearch::settle(PartialPlacement& placement, WorkBudget& work) {
-  const auto unplaced = placement.unplaced();
-  const auto m = static_cast<std::int32_t>(unplaced.size());
+  const auto m = static_cast<std::int32_t>(placement.unplaced().size());
   const auto k = static_cast<std::int32_t>(aside_.size());
   std::int64_t room = 0;
   aside_free_.resize(aside_.size());
@@ -228,7 +227,7 @@ bool ExchangeSearch::settle(PartialPlacement& placement, WorkBudget& work) {
     room += aside_free_[r];
   }
   if (placement.unplaced_total() > room) return false;
-  pool_.assign(unplaced.rbegin(), unplaced.rend());
+  placement.unplaced_largest_first(pool_);
   choice_.assign(static_cast<std::size_t>(m), -1);
   // Depth first, largest item first, each into the next bin set aside with room for it; of
   // bins with equal free room only the first is tried.
@@ -277,7 +276,8 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     if (work.spent()) return false;
     if (!aside_.empty() && settle(placement, work)) break;
     ++move_;
-    pool_.assign(placement.unplaced().rbegin(), placement.unplaced().rend());
+    placement.unplaced_largest_first(pool_);
+    work.add(pool_.size());
     best_ = Move{};
     ties_ = 0;
     const auto start = static_cast<std::int32_t>(next_random() % static_cast<std::uint64_t>(bins));

@@ -14,8 +14,7 @@ std::uint64_t log2_of(std::size_t n) {
 
 void GreedyPackers::first_fit(PartialPlacement& placement, std::span<const std::int32_t> bin_order,
                               WorkBudget& work) {
-  const auto unplaced = placement.unplaced();
-  items_.assign(unplaced.rbegin(), unplaced.rend());
+  placement.unplaced_largest_first(items_);
   const std::size_t bins = bin_order.size();
   const std::size_t leaves = std::bit_ceil(std::max<std::size_t>(bins, 1));
   // A tree of the most free room below each node; leaf `leaves + p` is the bin at position p.
@@ -24,7 +23,7 @@ void GreedyPackers::first_fit(PartialPlacement& placement, std::span<const std::
   for (std::size_t node = leaves - 1; node >= 1; --node) {
     tree_[node] = std::max(tree_[2 * node], tree_[2 * node + 1]);
   }
-  work.add(items_.size() + 2 * leaves);
+  work.add(items_.size() * log2_of(items_.size()) + 2 * leaves);
   const std::uint64_t depth = log2_of(leaves);
   for (const std::int32_t item : items_) {
     if (work.spent()) return;
@@ -43,9 +42,8 @@ void GreedyPackers::first_fit(PartialPlacement& placement, std::span<const std::
 }
 
 void GreedyPackers::best_fit(PartialPlacement& placement, WorkBudget& work) {
-  const auto unplaced = placement.unplaced();
-  if (unplaced.empty()) return;
-  items_.assign(unplaced.rbegin(), unplaced.rend());
+  if (work.spent() || placement.unplaced().empty()) return;
+  placement.unplaced_largest_first(items_);
   by_free_.resize(static_cast<std::size_t>(placement.bin_count()));
   for (std::int32_t b = 0; b < placement.bin_count(); ++b) by_free_[b] = b;
   const auto less = [&placement](std::int32_t a, std::int32_t b) {
@@ -53,7 +51,7 @@ void GreedyPackers::best_fit(PartialPlacement& placement, WorkBudget& work) {
   };
   std::sort(by_free_.begin(), by_free_.end(), less);
   const std::uint64_t depth = log2_of(by_free_.size());
-  work.add(items_.size() + by_free_.size() * depth);
+  work.add(items_.size() * log2_of(items_.size()) + by_free_.size() * depth);
   for (const std::int32_t item : items_) {
     if (work.spent()) return;
     const std::int32_t size = placement.size(item);
@@ -81,8 +79,8 @@ void GreedyPackers::minimum_slack(PartialPlacement& placement,
 
 void GreedyPackers::fill_bin(PartialPlacement& placement, std::int32_t bin, std::uint64_t steps,
                              bool force_largest, WorkBudget& work) {
-  const auto unplaced = placement.unplaced();
-  items_.assign(unplaced.rbegin(), unplaced.rend());
+  if (work.spent()) return;
+  placement.unplaced_largest_first(items_);
   const auto m = static_cast<std::int32_t>(items_.size());
   const auto size_at = [&](std::int32_t p) -> std::int64_t { return placement.size(items_[p]); };
   // The first position from `from` on whose item fits in `room` (sizes fall along items_).
@@ -94,7 +92,7 @@ void GreedyPackers::fill_bin(PartialPlacement& placement, std::int32_t bin, std:
   };
   const std::int64_t room = placement.free(bin);
   const std::int32_t forced = force_largest ? first_fitting(0, room) : -1;
-  work.add(static_cast<std::uint64_t>(m) + 1);
+  work.add(static_cast<std::uint64_t>(m) * log2_of(items_.size()) + 1);
   if (forced == m) return;
   const std::int64_t cap = forced >= 0 ? room - size_at(forced) : room;
   suffix_.resize(static_cast<std::size_t>(m) + 1);

@@ -15,15 +15,14 @@ void PartialPlacement::reset(std::span<const std::int32_t> sizes,
   bin_.assign(sizes.size(), kNone);
   next_.assign(sizes.size(), kNone);
   prev_.assign(sizes.size(), kNone);
-  order_.resize(sizes.size());
+  unplaced_.resize(sizes.size());
+  slot_.resize(sizes.size());
   unplaced_total_ = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    order_[i] = static_cast<std::int32_t>(i);
+    unplaced_[i] = static_cast<std::int32_t>(i);
+    slot_[i] = static_cast<std::int32_t>(i);
     unplaced_total_ += sizes[i];
   }
-  std::sort(order_.begin(), order_.end(),
-            [this](std::int32_t a, std::int32_t b) { return before(a, b); });
-  unplaced_ = order_;
 }
 
 void PartialPlacement::assign(std::span<const std::int32_t> bins) {
@@ -32,10 +31,11 @@ void PartialPlacement::assign(std::span<const std::int32_t> bins) {
   std::fill(count_.begin(), count_.end(), 0);
   unplaced_.clear();
   unplaced_total_ = 0;
-  for (const std::int32_t item : order_) {
+  for (std::int32_t item = 0; item < item_count(); ++item) {
     const std::int32_t bin = bins[item];
     bin_[item] = kNone;
     if (bin < 0 || bin >= bin_count() || size_[item] > free(bin)) {
+      slot_[item] = static_cast<std::int32_t>(unplaced_.size());
       unplaced_.push_back(item);
       unplaced_total_ += size_[item];
       continue;
@@ -46,10 +46,10 @@ void PartialPlacement::assign(std::span<const std::int32_t> bins) {
 
 void PartialPlacement::place(std::int32_t item, std::int32_t bin) {
   assert(bin_[item] == kNone && size_[item] <= free(bin));
-  const auto at = std::lower_bound(unplaced_.begin(), unplaced_.end(), item,
-                                   [this](std::int32_t a, std::int32_t b) { return before(a, b); });
-  assert(at != unplaced_.end() && *at == item);
-  unplaced_.erase(at);
+  const std::int32_t last = unplaced_.back();
+  unplaced_[slot_[item]] = last;
+  slot_[last] = slot_[item];
+  unplaced_.pop_back();
   unplaced_total_ -= size_[item];
   link(item, bin);
 }
@@ -76,10 +76,16 @@ void PartialPlacement::unplace(std::int32_t item) {
   load_[bin] -= size_[item];
   --count_[bin];
   bin_[item] = kNone;
-  const auto at = std::lower_bound(unplaced_.begin(), unplaced_.end(), item,
-                                   [this](std::int32_t a, std::int32_t b) { return before(a, b); });
-  unplaced_.insert(at, item);
+  slot_[item] = static_cast<std::int32_t>(unplaced_.size());
+  unplaced_.push_back(item);
   unplaced_total_ += size_[item];
+}
+
+void PartialPlacement::unplaced_largest_first(std::vector<std::int32_t>& out) const {
+  out.assign(unplaced_.begin(), unplaced_.end());
+  std::sort(out.begin(), out.end(), [this](std::int32_t a, std::int32_t b) {
+    return size_[a] != size_[b] ? size_[a] > size_[b] : a < b;
+  });
 }
 
 bool PartialPlacement::consistent() const {
@@ -89,6 +95,7 @@ bool PartialPlacement::consistent() const {
     if (bin_[i] == kNone) {
       unplaced += size_[i];
       ++unplaced_count;
+      if (unplaced_[slot_[i]] != i) return false;
     }
   }
   if (unplaced != unplaced_total_ || unplaced_count != static_cast<std::int32_t>(unplaced_.size()))

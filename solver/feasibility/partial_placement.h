@@ -16,7 +16,7 @@ class PartialPlacement {
   // Every item unplaced, every room empty. Allocates only beyond the largest sizes seen.
   void reset(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms);
   // Pre: reset was called; bins has one entry per item. Post: each item whose entry names a bin
-  // with room left for it (taken smallest items first) is in that bin, the others unplaced.
+  // with room left for it (taken in item order) is in that bin, the others unplaced.
   void assign(std::span<const std::int32_t> bins);
 
   std::int32_t item_count() const { return static_cast<std::int32_t>(size_.size()); }
@@ -36,10 +36,12 @@ class PartialPlacement {
   std::int32_t next(std::int32_t item) const { return next_[item]; }
   std::int32_t count_in(std::int32_t bin) const { return count_[bin]; }
 
-  // The unplaced items, smallest first (equal sizes by falling index), and their total size.
-  // Placing the largest first takes them off the end, at no cost.
+  // The unplaced items, in no particular order, and their total size.
   std::span<const std::int32_t> unplaced() const { return unplaced_; }
   std::int64_t unplaced_total() const { return unplaced_total_; }
+  // Sets `out` to the unplaced items, largest first, equal sizes by index: the one order every
+  // method reads them in, whatever the moves that left them unplaced.
+  void unplaced_largest_first(std::vector<std::int32_t>& out) const;
 
   // Every placed item within its room and every load the sum of its items (debug builds).
   bool consistent() const;
@@ -47,9 +49,6 @@ class PartialPlacement {
  private:
   // Puts an unplaced item at the head of the bin's list and counts it in the bin.
   void link(std::int32_t item, std::int32_t bin);
-  bool before(std::int32_t a, std::int32_t b) const {
-    return size_[a] != size_[b] ? size_[a] < size_[b] : a > b;
-  }
 
   std::vector<std::int32_t> size_;      // size of each item, as given
   std::vector<std::int64_t> room_;      // room of each bin, as given
@@ -59,8 +58,8 @@ class PartialPlacement {
   std::vector<std::int32_t> next_;      // following item in the same bin's list, or kNone
   std::vector<std::int32_t> prev_;      // preceding item in the same bin's list, or kNone
   std::vector<std::int32_t> count_;     // number of items in each bin
-  std::vector<std::int32_t> order_;     // every item, ordered by `before`
-  std::vector<std::int32_t> unplaced_;  // items with bin_ kNone, ordered by `before`
+  std::vector<std::int32_t> unplaced_;  // the items with bin_ kNone
+  std::vector<std::int32_t> slot_;      // position of each unplaced item in unplaced_
   std::int64_t unplaced_total_ = 0;     // sum of the sizes in unplaced_
 };
 

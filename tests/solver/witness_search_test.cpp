@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -225,11 +226,13 @@ TEST(WitnessSearch, StopsWithinItsWorkLimit) {
   WitnessSearch search;
   for (const Instance* in : {&odd, &tight}) {
     Numbers bin_of(in->size.size());
+    // It may pass the limit only by the step it was taking, the largest of which reads the
+    // unplaced items in order: a sort of them.
+    const std::uint64_t step =
+        4 * (in->size.size() * std::bit_width(in->size.size()) + in->capacity.size());
     for (const std::uint64_t limit : {0ULL, 100ULL, 10'000ULL, 1'000'000ULL}) {
       if (!search.find(in->size, in->capacity, {}, bin_of, limit)) {
-        // It may pass the limit only by the step it was taking, never by a pass.
-        EXPECT_LE(search.last_work(), limit + 10 * (in->size.size() + in->capacity.size()))
-            << "limit " << limit;
+        EXPECT_LE(search.last_work(), limit + step) << "limit " << limit;
       } else {
         EXPECT_EQ(placement_fault(*in, bin_of), "");
       }
