@@ -20,7 +20,7 @@ constexpr std::int32_t kKickBins = 2;
 constexpr std::int32_t kRefillTries = 4;
 constexpr std::uint64_t kRefillSteps = 3000;
 // Steps of the exact search that places the unplaced items into the bins set aside.
-constexpr std::uint64_t kSettleSteps = 2000;
+constexpr std::uint64_t kSettleSteps = 20000;
 
 }  // namespace
 
@@ -201,8 +201,9 @@ void ExchangeSearch::set_aside(PartialPlacement& placement, std::int32_t reserve
   const std::int32_t bins = placement.bin_count();
   is_aside_.assign(static_cast<std::size_t>(bins), 0);
   aside_.clear();
-  // Set aside only where most bins stay open, so that exchanges have bins to work on.
-  if (reserve <= 0 || bins < 2 * reserve + 2) return;
+  // Fewer where there are few bins: most must stay open for the exchanges to work on.
+  reserve = std::min(reserve, (bins - 2) / 2);
+  if (reserve <= 0) return;
   for (std::int32_t b = 0; b < bins; ++b) aside_.push_back(b);
   std::partial_sort(aside_.begin(), aside_.begin() + reserve, aside_.end(),
                     [&placement](std::int32_t a, std::int32_t b) {

@@ -28,7 +28,7 @@ class ExchangeSearch {
   // Pre: placement.consistent(). Post, true: no item unplaced, placement consistent. False: the
   // budget ran out first; the placement is consistent but may leave items out. The same
   // placement, budget and seed give the same moves.
-  // `reserve` bins, those of the largest rooms, are set aside (none when there are too few).
+  // `reserve` bins, those of the largest rooms, are set aside (fewer when there are few bins).
   bool run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed, std::int32_t reserve);
 
   std::uint64_t moves() const { return moves_; }      // exchanges made, over every run

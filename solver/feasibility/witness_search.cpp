@@ -12,7 +12,7 @@ constexpr std::uint64_t kExchangeSeed = 0x3c6ef372fe94f82bULL;
 // Steps minimum bin slack may spend on one bin, beyond reading the unplaced items.
 constexpr std::uint64_t kSlackStepsPerBin = 2000;
 // Bins the local search sets aside to be filled last.
-constexpr std::int32_t kBinsAside = 2;
+constexpr std::int32_t kBinsAside = 4;
 
 // A part of `work` for one method: at most `steps` of what is left. The steps it spends count
 // in `work` once it ends.
