@@ -1,13 +1,13 @@
 // witness_bench: how often, and how fast, the witness search places questions built to fit
 // tightly, per family and work limit.
 //
-//   witness_bench [AI_ANI_FIT_DIR] [DRAWS] [LARGEST_LIMIT]
+//   witness_bench [AI_ANI_FIT_DIR] [DRAWS] [LARGEST_LIMIT] [FAMILY_PREFIX]
 //
 // Work limits are 10^6, 10^7, ... up to LARGEST_LIMIT (10^8 unless given). Prints one line per
-// family and work limit: successes out of tries, the median and the largest
-// time of a call in milliseconds (over every call, found or not), and the median work of the
-// calls that found a placement; how many of the placements the exchange search found (the rest
-// came from the greedy passes). Families:
+// family (of those whose name starts with FAMILY_PREFIX, when given) and work limit: successes out
+// of tries, the median and the largest time of a call in milliseconds (over every call, found or
+// not), and the median work of the calls that found a placement; how many of the placements the
+// exchange search found (the rest came from the greedy passes). Families:
 //   cut_exact / cut_slack  100 bins of 500-1500 cut into pieces of 50-400 (exact, or 1-60 short)
 //   cut_large_pieces       the same with pieces of 1-1000
 //   cut_200_900            the same with pieces of 200-900, exact: greedy passes rarely settle it
@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
     if (!family.questions.empty()) families.push_back(std::move(family));
   }
   const double largest = argc > 3 ? std::atof(argv[3]) : 1e8;
+  const std::string only = argc > 4 ? argv[4] : "";
   for (const Family& family : families) {
+    if (family.name.rfind(only, 0) != 0) continue;
     for (std::uint64_t limit = 1'000'000; static_cast<double>(limit) <= largest; limit *= 10) {
       report(family.name, family.questions, limit);
     }

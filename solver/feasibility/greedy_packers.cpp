@@ -71,9 +71,16 @@ void GreedyPackers::best_fit(PartialPlacement& placement, WorkBudget& work) {
 void GreedyPackers::minimum_slack(PartialPlacement& placement,
                                   std::span<const std::int32_t> bin_order,
                                   std::uint64_t steps_per_bin, WorkBudget& work) {
+  if (work.spent()) return;
+  // Sorted once; each bin's items then leave the list in one pass that keeps the order.
+  placement.unplaced_largest_first(items_);
+  work.add(items_.size() * log2_of(items_.size()));
   for (const std::int32_t bin : bin_order) {
-    if (work.spent() || placement.unplaced().empty()) return;
-    fill_bin(placement, bin, steps_per_bin, true, work);
+    if (work.spent() || items_.empty()) return;
+    fill_from_items(placement, bin, steps_per_bin, true, work);
+    std::erase_if(items_, [&placement](std::int32_t item) {
+      return placement.bin_of(item) != PartialPlacement::kNone;
+    });
   }
 }
 
@@ -81,6 +88,12 @@ void GreedyPackers::fill_bin(PartialPlacement& placement, std::int32_t bin, std:
                              bool force_largest, WorkBudget& work) {
   if (work.spent()) return;
   placement.unplaced_largest_first(items_);
+  work.add(items_.size() * log2_of(items_.size()));
+  fill_from_items(placement, bin, steps, force_largest, work);
+}
+
+void GreedyPackers::fill_from_items(PartialPlacement& placement, std::int32_t bin,
+                                    std::uint64_t steps, bool force_largest, WorkBudget& work) {
   const auto m = static_cast<std::int32_t>(items_.size());
   const auto size_at = [&](std::int32_t p) -> std::int64_t { return placement.size(items_[p]); };
   // The first position from `from` on whose item fits in `room` (sizes fall along items_).
@@ -92,7 +105,7 @@ void GreedyPackers::fill_bin(PartialPlacement& placement, std::int32_t bin, std:
   };
   const std::int64_t room = placement.free(bin);
   const std::int32_t forced = force_largest ? first_fitting(0, room) : -1;
-  work.add(static_cast<std::uint64_t>(m) * log2_of(items_.size()) + 1);
+  work.add(2 * static_cast<std::uint64_t>(m) + 1);
   if (forced == m) return;
   const std::int64_t cap = forced >= 0 ? room - size_at(forced) : room;
   suffix_.resize(static_cast<std::size_t>(m) + 1);

@@ -36,6 +36,10 @@ class GreedyPackers {
                 bool force_largest, WorkBudget& work);
 
  private:
+  // fill_bin on items_, which holds the unplaced items largest first.
+  void fill_from_items(PartialPlacement& placement, std::int32_t bin, std::uint64_t steps,
+                       bool force_largest, WorkBudget& work);
+
   std::vector<std::int32_t> items_;    // unplaced items, largest first, as the pass began
   std::vector<std::int64_t> tree_;     // first fit: most free room in each subtree of bins
   std::vector<std::int32_t> by_free_;  // best fit: bins by free room, then index

@@ -66,7 +66,7 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
   }
   work.add(sizes.size() + rooms.size());
   placement_.reset(sizes, rooms);
-  if (sizes.empty()) return Method::hint;
+  if (sizes.empty()) return Method::first_fit;
   // Past these two, no placement exists; nothing else is ever claimed here.
   if (total > capacity || largest > widest || work.spent()) return Method::none;
   best_unplaced_ = -1;
