@@ -171,13 +171,16 @@ TEST(WitnessSearch, FindsCutPackingsAtScale) {
 }
 
 TEST(WitnessSearch, SameQuestionSameAnswerAndWork) {
+  // Pieces of 200-900 leave the greedy passes short: the exchange search, with its random
+  // choices, has to finish every one of these.
   Random random(0xde7e);
   for (int draw = 0; draw < 3; ++draw) {
-    const Instance in = cut_bins(draws(random, 40, 500, 1500), 50, 400, 0, random);
+    const Instance in = cut_bins(draws(random, 60, 500, 1500), 200, 900, 0, random);
     Numbers first(in.size.size());
     Numbers again(in.size.size());
     WitnessSearch search;
     const bool found = search.find(in.size, in.capacity, {}, first, 50'000'000);
+    EXPECT_EQ(search.last_method(), WitnessSearch::Method::exchange) << "draw " << draw;
     const std::uint64_t work = search.last_work();
     // Once more on the same object, whose buffers are now warm, and on a fresh one.
     ASSERT_EQ(search.find(in.size, in.capacity, {}, again, 50'000'000), found);
@@ -192,7 +195,7 @@ TEST(WitnessSearch, SameQuestionSameAnswerAndWork) {
 
 TEST(WitnessSearch, StartsFromTheHint) {
   Random random(0x4171);
-  const Instance in = cut_bins(draws(random, 60, 500, 1500), 50, 400, 0, random);
+  const Instance in = cut_bins(draws(random, 100, 500, 1500), 200, 900, 0, random);
   WitnessSearch search;
   Numbers witness(in.size.size());
   ASSERT_TRUE(search.find(in.size, in.capacity, {}, witness, 200'000'000));
