@@ -11,8 +11,9 @@ namespace {
 constexpr std::uint64_t kExchangeSeed = 0x3c6ef372fe94f82bULL;
 // Steps minimum bin slack may spend on one bin, beyond reading the unplaced items.
 constexpr std::uint64_t kSlackStepsPerBin = 2000;
-// Bins the local search sets aside to be filled last.
-constexpr std::int32_t kBinsAside = 4;
+// Bins the local search sets aside to be filled last, in its first and in its second run.
+constexpr std::int32_t kFewBinsAside = 2;
+constexpr std::int32_t kMoreBinsAside = 4;
 
 // A part of `work` for one method: at most `steps` of what is left. The steps it spends count
 // in `work` once it ends.
@@ -81,7 +82,7 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (placement_.unplaced().empty()) return Method::hint;
     remember_if_better();
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kBinsAside))
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kMoreBinsAside))
       return Method::exchange;
   }
 
@@ -114,9 +115,18 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     remember_if_better();
   }
 
+  // The local search from the best of those, first with few bins set aside (quicker where the
+  // packing is loose enough), then, from the same start, with more (surer on exact fits).
   if (work.spent()) return Method::none;
   restore_best(sizes, rooms);
-  if (exchange_.run(placement_, work, kExchangeSeed, kBinsAside)) return Method::exchange;
+  {
+    StageBudget stage(work, work.left() / 2);
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kFewBinsAside))
+      return Method::exchange;
+  }
+  if (work.spent()) return Method::none;
+  restore_best(sizes, rooms);
+  if (exchange_.run(placement_, work, kExchangeSeed + 1, kMoreBinsAside)) return Method::exchange;
   return Method::none;
 }
 
