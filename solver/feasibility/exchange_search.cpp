@@ -55,10 +55,7 @@ void ExchangeSearch::consider(const PartialPlacement& placement, std::int32_t bi
   if (space < smallest) return;
   const auto size_at = [&](std::int32_t p) -> std::int64_t { return placement.size(unplaced[p]); };
   const auto first_fitting = [&](std::int32_t from, std::int64_t room) {
-    return static_cast<std::int32_t>(
-        std::partition_point(unplaced.begin() + from, unplaced.end(),
-                             [&](std::int32_t item) { return placement.size(item) > room; }) -
-        unplaced.begin());
+    return placement.first_fitting(unplaced, from, room);
   };
   const auto offer = [&](std::int32_t in_count, std::int32_t a, std::int32_t c, std::int64_t gain) {
     const std::int32_t spread = out_count - in_count;

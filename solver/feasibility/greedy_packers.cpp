@@ -98,10 +98,7 @@ void GreedyPackers::fill_from_items(PartialPlacement& placement, std::int32_t bi
   const auto size_at = [&](std::int32_t p) -> std::int64_t { return placement.size(items_[p]); };
   // The first position from `from` on whose item fits in `room` (sizes fall along items_).
   const auto first_fitting = [&](std::int32_t from, std::int64_t room) {
-    return static_cast<std::int32_t>(
-        std::partition_point(items_.begin() + from, items_.end(),
-                             [&](std::int32_t item) { return placement.size(item) > room; }) -
-        items_.begin());
+    return placement.first_fitting(items_, from, room);
   };
   const std::int64_t room = placement.free(bin);
   const std::int32_t forced = force_largest ? first_fitting(0, room) : -1;

@@ -88,6 +88,13 @@ void PartialPlacement::unplaced_largest_first(std::vector<std::int32_t>& out) co
   });
 }
 
+std::int32_t PartialPlacement::first_fitting(std::span<const std::int32_t> items, std::int32_t from,
+                                             std::int64_t room) const {
+  const auto at = std::partition_point(items.begin() + from, items.end(),
+                                       [&](std::int32_t item) { return size_[item] > room; });
+  return static_cast<std::int32_t>(at - items.begin());
+}
+
 bool PartialPlacement::consistent() const {
   std::int64_t unplaced = 0;
   std::int32_t unplaced_count = 0;

@@ -42,6 +42,10 @@ class PartialPlacement {
   // Sets `out` to the unplaced items, largest first, equal sizes by index: the one order every
   // method reads them in, whatever the moves that left them unplaced.
   void unplaced_largest_first(std::vector<std::int32_t>& out) const;
+  // Pre: items ordered largest first. The first position from `from` on whose item's size is at
+  // most `room`; items.size() if there is none.
+  std::int32_t first_fitting(std::span<const std::int32_t> items, std::int32_t from,
+                             std::int64_t room) const;
 
   // Every placed item within its room and every load the sum of its items (debug builds).
   bool consistent() const;
