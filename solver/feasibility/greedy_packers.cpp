@@ -44,28 +44,25 @@ void GreedyPackers::first_fit(PartialPlacement& placement, std::span<const std::
 void GreedyPackers::best_fit(PartialPlacement& placement, WorkBudget& work) {
   if (work.spent() || placement.unplaced().empty()) return;
   placement.unplaced_largest_first(items_);
-  by_free_.resize(static_cast<std::size_t>(placement.bin_count()));
-  for (std::int32_t b = 0; b < placement.bin_count(); ++b) by_free_[b] = b;
-  const auto less = [&placement](std::int32_t a, std::int32_t b) {
-    return placement.free(a) != placement.free(b) ? placement.free(a) < placement.free(b) : a < b;
-  };
-  std::sort(by_free_.begin(), by_free_.end(), less);
+  // The bins by free room, then index. The set's nodes come from pool_, which keeps them for
+  // the next pass once this one clears the set.
+  by_free_.clear();
+  for (std::int32_t b = 0; b < placement.bin_count(); ++b) by_free_.emplace(placement.free(b), b);
   const std::uint64_t depth = log2_of(by_free_.size());
   work.add(items_.size() * log2_of(items_.size()) + by_free_.size() * depth);
   for (const std::int32_t item : items_) {
-    if (work.spent()) return;
-    const std::int32_t size = placement.size(item);
-    const auto at = std::partition_point(by_free_.begin(), by_free_.end(),
-                                         [&](std::int32_t b) { return placement.free(b) < size; });
+    if (work.spent()) break;
     work.add(depth);
+    const auto at = by_free_.lower_bound({placement.size(item), 0});
     if (at == by_free_.end()) continue;
-    const std::int32_t bin = *at;
+    const std::int32_t bin = at->second;
     placement.place(item, bin);
-    // The bin now has less free room: move it down to its place among the bins before it.
-    const auto to = std::upper_bound(by_free_.begin(), at, bin, less);
-    std::rotate(to, at, at + 1);
-    work.add(depth + static_cast<std::uint64_t>(at - to));
+    // The node moves to the bin's new place in the order, without being freed.
+    auto node = by_free_.extract(at);
+    node.value().first = placement.free(bin);
+    by_free_.insert(std::move(node));
   }
+  by_free_.clear();
 }
 
 void GreedyPackers::minimum_slack(PartialPlacement& placement,

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "solver/feasibility/partial_placement.h"
@@ -40,12 +43,14 @@ class GreedyPackers {
   void fill_from_items(PartialPlacement& placement, std::int32_t bin, std::uint64_t steps,
                        bool force_largest, WorkBudget& work);
 
-  std::vector<std::int32_t> items_;    // unplaced items, largest first, as the pass began
-  std::vector<std::int64_t> tree_;     // first fit: most free room in each subtree of bins
-  std::vector<std::int32_t> by_free_;  // best fit: bins by free room, then index
-  std::vector<std::int32_t> chosen_;   // minimum slack: positions in items_ on the path
-  std::vector<std::int32_t> best_;     // minimum slack: the best subset found for the bin
-  std::vector<std::int64_t> suffix_;   // minimum slack: sum of items_ from each position on
+  std::vector<std::int32_t> items_;  // unplaced items, largest first, as the pass began
+  std::vector<std::int64_t> tree_;   // first fit: most free room in each subtree of bins
+  // best fit: (free room, bin) of every bin, its nodes drawn from pool_
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::set<std::pair<std::int64_t, std::int32_t>> by_free_{&pool_};
+  std::vector<std::int32_t> chosen_;  // minimum slack: positions in items_ on the path
+  std::vector<std::int32_t> best_;    // minimum slack: the best subset found for the bin
+  std::vector<std::int64_t> suffix_;  // minimum slack: sum of items_ from each position on
 };
 
 }  // namespace binpack

@@ -105,7 +105,10 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
 
   // Minimum bin slack, the largest rooms first and then the smallest first: the large rooms
   // are the only ones the large items fit, the small ones the hardest to fill exactly.
-  for (int direction = 0; direction < 2; ++direction) {
+  // Each bin reads the unplaced items: where that comes to more than a quarter of what is left,
+  // the passes are left out and the local search gets the budget.
+  const bool slack_affordable = static_cast<std::uint64_t>(bins) * sizes.size() <= work.left() / 4;
+  for (int direction = 0; direction < 2 && slack_affordable; ++direction) {
     if (work.spent()) return Method::none;
     placement_.reset(sizes, rooms);
     if (direction == 1) std::reverse(by_room_.begin(), by_room_.end());

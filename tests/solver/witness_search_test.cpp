@@ -170,6 +170,40 @@ TEST(WitnessSearch, FindsCutPackingsAtScale) {
   }
 }
 
+// Where the items leave room to spare, a greedy pass settles it, at a cost near sorting the
+// items, however many bins: tiny items in a few large bins, and 20,000 bins 99% full.
+TEST(WitnessSearch, SettlesLooseQuestionsByGreedyPasses) {
+  Random random(0x1005e);
+  struct Case {
+    const char* name;
+    Numbers rooms;
+    std::int32_t item_high;
+    std::int32_t fill_per_mille;
+  };
+  const Case cases[] = {
+      {"tiny_items", Numbers(333, 5050), 100, 999},
+      {"many_bins", draws(random, 20000, 500, 1500), 1000, 990},
+  };
+  WitnessSearch search;
+  for (const Case& c : cases) {
+    Instance in{c.rooms, {}};
+    std::int64_t room = 0;
+    for (const std::int32_t r : in.capacity) room += r;
+    for (std::int64_t total = 0;;) {
+      const std::int32_t size = uniform(random, 1, c.item_high);
+      if ((total + size) * 1000 > room * c.fill_per_mille) break;
+      in.size.push_back(size);
+      total += size;
+    }
+    Numbers bin_of(in.size.size());
+    ASSERT_TRUE(search.find(in.size, in.capacity, {}, bin_of, 1'000'000'000)) << c.name;
+    EXPECT_EQ(placement_fault(in, bin_of), "") << c.name;
+    EXPECT_NE(search.last_method(), WitnessSearch::Method::exchange) << c.name;
+    const std::uint64_t n = in.size.size() + in.capacity.size();
+    EXPECT_LE(search.last_work(), 8 * n * std::bit_width(n)) << c.name;
+  }
+}
+
 TEST(WitnessSearch, SameQuestionSameAnswerAndWork) {
   // Pieces of 200-900 leave the greedy passes short: the exchange search, with its random
   // choices, has to finish every one of these.
