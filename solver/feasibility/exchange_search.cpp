@@ -3,33 +3,19 @@
 #include <algorithm>
 #include <cassert>
 
+#include "solver/base/knobs.h"
+
 namespace binpack {
-namespace {
-
-// Moves an item stays out of the bin it left: a base and a random part, so that no fixed cycle
-// of exchanges survives.
-constexpr std::uint64_t kTenureBase = 4;
-constexpr std::uint64_t kTenureSpread = 8;
-// Bins whose items are more than this many are only thinned one item at a time.
-constexpr std::int32_t kPairsUpTo = 40;
-// Moves without a new least unplaced total before a kick.
-constexpr std::uint64_t kPatience = 40;
-// Bins emptied by one kick.
-constexpr std::int32_t kKickBins = 2;
-// Bins tried for a refill when no exchange gains, and the steps of each one's subset search.
-constexpr std::int32_t kRefillTries = 4;
-constexpr std::uint64_t kRefillSteps = 3000;
-// Steps of the exact search that places the unplaced items into the bins set aside.
-constexpr std::uint64_t kSettleSteps = 20000;
-
-}  // namespace
-
 std::uint64_t ExchangeSearch::next_random() {
   // splitmix64: small, fast and the same everywhere.
   std::uint64_t z = (random_ += 0x9e3779b97f4a7c15ULL);
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
+}
+
+std::uint64_t ExchangeSearch::tabu_end() {
+  return move_ + knobs::TABU_TENURE_BASE + next_random() % knobs::TABU_TENURE_SPREAD;
 }
 
 bool ExchangeSearch::allowed(std::int32_t item, std::int32_t bin, std::int64_t gain) const {
@@ -124,7 +110,7 @@ void ExchangeSearch::consider_bin(const PartialPlacement& placement, std::int32_
   for (std::int32_t i = 0; i < k && !work.spent(); ++i) {
     consider(placement, bin, &in_bin_[i], 1, work);
   }
-  if (k > kPairsUpTo) return;
+  if (k > knobs::EXCHANGE_PAIRS_UP_TO) return;
   std::int32_t pair[2];
   for (std::int32_t i = 0; i < k; ++i) {
     for (std::int32_t j = i + 1; j < k && !work.spent(); ++j) {
@@ -140,20 +126,20 @@ void ExchangeSearch::apply(PartialPlacement& placement) {
     const std::int32_t item = best_.out[k];
     placement.unplace(item);
     tabu_bin_[item] = best_.bin;
-    tabu_until_[item] = move_ + kTenureBase + next_random() % kTenureSpread;
+    tabu_until_[item] = tabu_end();
   }
   for (std::int32_t k = 0; k < best_.in_count; ++k) placement.place(best_.in[k], best_.bin);
   ++moves_;
 }
 
 void ExchangeSearch::kick(PartialPlacement& placement) {
-  for (std::int32_t emptied = 0; emptied < kKickBins; ++emptied) {
+  for (std::int32_t emptied = 0; emptied < knobs::KICK_BINS; ++emptied) {
     const std::int32_t bin = random_open_bin(placement);
     while (placement.first(bin) != PartialPlacement::kNone) {
       const std::int32_t item = placement.first(bin);
       placement.unplace(item);
       tabu_bin_[item] = bin;
-      tabu_until_[item] = move_ + kTenureBase + next_random() % kTenureSpread;
+      tabu_until_[item] = tabu_end();
     }
   }
   best_total_ = placement.unplaced_total();
@@ -169,13 +155,13 @@ bool ExchangeSearch::refill(PartialPlacement& placement, std::int32_t bin, WorkB
   const std::int64_t before = placement.free(bin);
   if (before == 0) return false;
   for (const std::int32_t item : in_bin_) placement.unplace(item);
-  packer_.fill_bin(placement, bin, kRefillSteps, false, work);
+  packer_.fill_bin(placement, bin, knobs::REFILL_STEPS, false, work);
   work.add(2 * in_bin_.size());
   if (placement.free(bin) < before) {
     for (const std::int32_t item : in_bin_) {
       if (placement.bin_of(item) == PartialPlacement::kNone) {
         tabu_bin_[item] = bin;
-        tabu_until_[item] = move_ + kTenureBase + next_random() % kTenureSpread;
+        tabu_until_[item] = tabu_end();
       }
     }
     ++refills_;
@@ -231,7 +217,7 @@ bool ExchangeSearch::settle(PartialPlacement& placement, WorkBudget& work) {
   // bins with equal free room only the first is tried.
   std::int32_t depth = 0;
   std::uint64_t steps = 0;
-  while (depth >= 0 && depth < m && steps < kSettleSteps) {
+  while (depth >= 0 && depth < m && steps < knobs::SETTLE_STEPS) {
     ++steps;
     const std::int64_t size = placement.size(pool_[depth]);
     std::int32_t r = choice_[depth];
@@ -293,7 +279,7 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     }
     if (best_.gain <= 0) {
       bool refilled = false;
-      for (std::int32_t t = 0; t < kRefillTries && !refilled && !work.spent(); ++t) {
+      for (std::int32_t t = 0; t < knobs::REFILL_TRIES && !refilled && !work.spent(); ++t) {
         refilled = refill(placement, random_open_bin(placement), work);
       }
       if (!refilled) apply(placement);
@@ -303,7 +289,7 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     if (placement.unplaced_total() < best_total_) {
       best_total_ = placement.unplaced_total();
       last_better = move_;
-    } else if (move_ - last_better > kPatience) {
+    } else if (move_ - last_better > knobs::EXCHANGE_PATIENCE) {
       kick(placement);
       last_better = move_;
     }

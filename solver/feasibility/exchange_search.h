@@ -47,6 +47,8 @@ class ExchangeSearch {
   };
 
   std::uint64_t next_random();
+  // The move up to which an item taken out of a bin now stays out of it.
+  std::uint64_t tabu_end();
   void consider_bin(const PartialPlacement& placement, std::int32_t bin, WorkBudget& work);
   void consider(const PartialPlacement& placement, std::int32_t bin, const std::int32_t* out,
                 std::int32_t out_count, WorkBudget& work);

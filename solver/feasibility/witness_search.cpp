@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cassert>
 
+#include "solver/base/knobs.h"
+
 namespace binpack {
 namespace {
 
 // The local search's stream of random choices starts here on every call, so that the same
 // question gets the same answer.
 constexpr std::uint64_t kExchangeSeed = 0x3c6ef372fe94f82bULL;
-// Steps minimum bin slack may spend on one bin, beyond reading the unplaced items.
-constexpr std::uint64_t kSlackStepsPerBin = 2000;
-// Bins the local search sets aside to be filled last, in its first and in its second run.
-constexpr std::int32_t kFewBinsAside = 2;
-constexpr std::int32_t kMoreBinsAside = 4;
 
 // A part of `work` for one method: at most `steps` of what is left. The steps it spends count
 // in `work` once it ends.
@@ -82,7 +79,7 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (placement_.unplaced().empty()) return Method::hint;
     remember_if_better();
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kMoreBinsAside))
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::MORE_BINS_ASIDE))
       return Method::exchange;
   }
 
@@ -112,7 +109,7 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (work.spent()) return Method::none;
     placement_.reset(sizes, rooms);
     if (direction == 1) std::reverse(by_room_.begin(), by_room_.end());
-    greedy_.minimum_slack(placement_, by_room_, kSlackStepsPerBin, work);
+    greedy_.minimum_slack(placement_, by_room_, knobs::SLACK_STEPS_PER_BIN, work);
     greedy_.best_fit(placement_, work);
     if (placement_.unplaced().empty()) return Method::minimum_slack;
     remember_if_better();
@@ -124,12 +121,13 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
   restore_best(sizes, rooms);
   {
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, kFewBinsAside))
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::FEW_BINS_ASIDE))
       return Method::exchange;
   }
   if (work.spent()) return Method::none;
   restore_best(sizes, rooms);
-  if (exchange_.run(placement_, work, kExchangeSeed + 1, kMoreBinsAside)) return Method::exchange;
+  if (exchange_.run(placement_, work, kExchangeSeed + 1, knobs::MORE_BINS_ASIDE))
+    return Method::exchange;
   return Method::none;
 }
 
