@@ -292,7 +292,8 @@ def mode_draw(args):
 # --- install, consumer, debian -----------------------------------------------------------------
 
 # The static libraries under libbinpack.a, installed only to be linked.
-INSTALLED_LAYERS = ("memory", "base", "knapsack", "lp", "node", "bounds", "search", "reader")
+INSTALLED_LAYERS = ("memory", "base", "knapsack", "lp", "node", "bounds", "feasibility", "search",
+                    "reader")
 
 
 def expected_files(args):
