@@ -26,6 +26,13 @@ foreach(archive IN LISTS archives)
               --remove-section=.note --enable-deterministic-archives ${archive})
 endforeach()
 
+# The Python module, a shared object: as dh_strip strips one.
+file(GLOB_RECURSE modules ${usr}/lib/python3/*.so)
+foreach(module IN LISTS modules)
+  binpack_run(${CPACK_BINPACK_STRIP} --strip-unneeded --remove-section=.comment
+              --remove-section=.note ${module})
+endforeach()
+
 # gzip -n leaves out the name and time, so that the same tree packs into the same bytes.
 file(GLOB_RECURSE pages ${usr}/share/man/*.[1-9])
 foreach(page IN LISTS pages)

@@ -1,8 +1,8 @@
 #include "draw/assignment_text.h"
 
-#include <charconv>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace binpack::draw {
 
@@ -12,38 +12,91 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
+
+AssignmentReader::AssignmentReader(const std::vector<std::int32_t>& capacities,
+                                   const std::vector<std::int32_t>& sizes)
+    : capacities_(capacities),
+      sizes_(sizes),
+      bins_(sizes.size(), -1),
+      fill_(capacities.size(), 0) {}
+
+bool AssignmentReader::end_number() {
+  place_ = Place::between;
+  if (negative_) {
+    // "-0" is bin 0, "-1" a dropped item; value_ is at most 1 here.
+    if (value_ == 1) {
+      ++item_;
+      return true;
+    }
+  }
+  const auto bin = static_cast<std::size_t>(value_);
+  fill_[bin] += sizes_[item_];
+  if (fill_[bin] > capacities_[bin]) return false;
+  bins_[item_++] = static_cast<std::int32_t>(bin);
+  return true;
+}
+
+bool AssignmentReader::feed(std::string_view piece) {
+  const auto bin_count = static_cast<std::int64_t>(capacities_.size());
+  for (const char c : piece) {
+    switch (place_) {
+      case Place::rejected:
+        return false;
+      case Place::between:
+        if (is_space(c)) continue;
+        // Any number after the last item's is one too many.
+        if (item_ == sizes_.size()) break;
+        negative_ = c == '-';
+        value_ = 0;
+        if (c == '+' || c == '-') {
+          place_ = Place::after_sign;
+          continue;
+        }
+        if (!is_digit(c)) break;
+        place_ = Place::in_digits;
+        value_ = c - '0';
+        if (value_ >= bin_count) break;
+        continue;
+      case Place::after_sign:
+        if (!is_digit(c)) break;
+        place_ = Place::in_digits;
+        value_ = c - '0';
+        if (negative_ ? value_ > 1 : value_ >= bin_count) break;
+        continue;
+      case Place::in_digits:
+        if (is_space(c)) {
+          if (!end_number()) break;
+          continue;
+        }
+        if (!is_digit(c)) break;
+        // Leading zeros keep the value; any digit after a non-zero one only makes it larger, so
+        // it is out of range as soon as it passes the largest bin index (or 1 after a minus).
+        value_ = value_ * 10 + (c - '0');
+        if (negative_ ? value_ > 1 : value_ >= bin_count) break;
+        continue;
+    }
+    place_ = Place::rejected;
+    return false;
+  }
+  return place_ != Place::rejected;
+}
+
+bool AssignmentReader::finish(std::vector<std::int32_t>& bins) {
+  if (place_ == Place::in_digits && !end_number()) place_ = Place::rejected;
+  if (place_ != Place::between || item_ != sizes_.size()) return false;
+  bins = std::move(bins_);
+  return true;
+}
 
 bool read_assignment(std::string_view text, const std::vector<std::int32_t>& capacities,
                      const std::vector<std::int32_t>& sizes, std::vector<std::int32_t>& bins) {
-  const std::size_t items = sizes.size();
-  const auto bin_count = static_cast<std::int64_t>(capacities.size());
-  bins.assign(items, -1);
-  std::vector<std::int64_t> fill(capacities.size(), 0);
-
-  const char* next = text.data();
-  const char* const end = next + text.size();
-  for (std::size_t item = 0; item <= items; ++item) {
-    while (next != end && is_space(*next)) ++next;
-    if (item == items) return next == end;  // nothing but white space after the last number
-    if (next == end) return false;
-
-    // from_chars takes no plus sign; the tool's own reader does, so accept it here as well.
-    if (*next == '+' && end - next > 1 && *(next + 1) != '-') ++next;
-    std::int64_t value = 0;
-    const auto [stop, error] = std::from_chars(next, end, value);
-    if (error != std::errc() || (stop != end && !is_space(*stop))) return false;
-    next = stop;
-
-    if (value == -1) continue;
-    if (value < 0 || value >= bin_count) return false;
-    fill[static_cast<std::size_t>(value)] += sizes[item];
-    if (fill[static_cast<std::size_t>(value)] > capacities[static_cast<std::size_t>(value)]) {
-      return false;
-    }
-    bins[item] = static_cast<std::int32_t>(value);
-  }
-  return false;  // not reached: the loop returns when item == items
+  AssignmentReader reader(capacities, sizes);
+  return reader.feed(text) && reader.finish(bins);
 }
 
 }  // namespace binpack::draw

@@ -11,22 +11,15 @@
 
 namespace binpack {
 
-namespace {
-
-// Closes a descriptor the run opened itself; reports whether the close succeeded, since a
-// delayed write error can surface only there.
-bool close_owned(int fd) {
-  return ::close(fd) == 0;
-}
-
-}  // namespace
-
 int run(int argc, const char* const* argv) {
   int input_fd = STDIN_FILENO;
   if (argc >= 2) input_fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
 
   PackingState state;
   bool accepted = false;
+  // The instance file is known by its name as well as by its descriptor, so that one that
+  // cannot be read is still recognised when it is named as the output too.
+  const FileIdentity input_by_name = argc >= 2 ? FileIdentity::of_path(argv[1]) : FileIdentity{};
   FileIdentity input_file;
   if (input_fd >= 0) {
     input_file = FileIdentity::of(input_fd);
@@ -37,30 +30,18 @@ int run(int argc, const char* const* argv) {
 
   // Only now, with the instance in memory, is the output file created and emptied, so that a path
   // that cannot be written fails before the search, and a rejected instance still leaves it behind,
-  // empty. Where it is the instance file itself, its contents are replaced only once the
-  // assignment is ready: a run that fails or is interrupted, however long its search, leaves the
-  // instance as it was.
-  OutputFile output{STDOUT_FILENO, false};
-  if (argc >= 3) output = open_output(argv[2], {input_file});
-  const int output_fd = output.fd;
-  if (!accepted) {
-    if (argc >= 3 && output_fd >= 0) ::close(output_fd);
-    return STATUS_REJECTED;
-  }
-  if (output_fd < 0) return STATUS_WRITE_FAILED;
+  // empty. Where it is the instance file itself, it is replaced only once the assignment is
+  // ready: a run that fails or is interrupted, however long its search, leaves the instance as it
+  // was.
+  Output output;
+  if (argc >= 3) output = Output::open(argv[2], {input_file, input_by_name}, accepted);
+  if (!accepted) return STATUS_REJECTED;
+  if (!output.opened()) return STATUS_WRITE_FAILED;
 
-  if (!order_by_size(state) || !pack_items(state)) {  // out of memory
-    if (argc >= 3) ::close(output_fd);
-    return STATUS_REJECTED;
-  }
+  if (!order_by_size(state) || !pack_items(state)) return STATUS_REJECTED;  // out of memory
 
-  if (!ready_to_write(output)) {
-    ::close(output_fd);
-    return STATUS_WRITE_FAILED;
-  }
-  FdSink sink(output_fd);
-  bool written = write_assignment(state, sink);
-  if (argc >= 3) written = close_owned(output_fd) && written;
+  const bool written =
+      output.write([&state](ByteSink& sink) { return write_assignment(state, sink); });
   return written ? STATUS_OK : STATUS_WRITE_FAILED;
 }
 

@@ -15,7 +15,8 @@ class ByteSource {
   virtual std::ptrdiff_t read_some(char* buffer, std::size_t capacity) = 0;
 };
 
-// Reads a file descriptor with read(2), so a pipe hands over whatever has arrived.
+// Reads a file descriptor with read(2), so a pipe hands over whatever has arrived; on a
+// non-blocking descriptor it waits for data as a blocking one would.
 class FdSource final : public ByteSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}

@@ -1,5 +1,6 @@
 #include "reader/instance_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,14 @@ std::ptrdiff_t FdSource::read_some(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, capacity);
     if (got >= 0) return got;
-    if (errno != EINTR) return -1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor left non-blocking by whoever set it up has no data yet: wait for some, as
+      // a blocking one would.
+      pollfd ready = {fd_, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    } else if (errno != EINTR) {
+      return -1;
+    }
   }
 }
 
@@ -61,6 +69,7 @@ bool IntegerScanner::refill() {
   if (next_ != end_) return true;
   const std::ptrdiff_t got = source_.read_some(buffer_.get(), BLOCK_SIZE);
   if (got <= 0) return false;
+  consumed_ += static_cast<std::uint64_t>(end_ - buffer_.get());
   next_ = buffer_.get();
   end_ = next_ + got;
   *const_cast<char*>(end_) = SENTINEL;
@@ -154,7 +163,8 @@ namespace {
 
 // Reads `count` positive values into `out`, growing it as they arrive: doubling, and never past
 // `count`.
-bool read_values(IntegerScanner& scanner, std::int32_t count, std::vector<std::int32_t>& out) {
+bool read_values(IntegerScanner& scanner, std::int32_t count, std::vector<std::int32_t>& out,
+                 ReadFailure& failure) {
   const auto total = static_cast<std::size_t>(count);
   out.clear();
   reserve_on_huge_pages(out, std::min(total, INITIAL_RESERVE));
@@ -163,20 +173,25 @@ bool read_values(IntegerScanner& scanner, std::int32_t count, std::vector<std::i
       reserve_on_huge_pages(out, std::min(total, std::max(FIRST_GROWTH, 2 * out.size())));
     }
     std::int32_t value = 0;
+    failure.offset = scanner.position();
     if (scanner.next_positive(value) != IntegerScanner::Result::ok) return false;
     out.push_back(value);
+    ++failure.value_index;
   }
   return true;
 }
 
-bool read_instance_or_throw(ByteSource& source, PackingState& state) {
+bool read_instance_or_throw(ByteSource& source, PackingState& state, ReadFailure& failure) {
   IntegerScanner scanner(source);
   std::int32_t bins = 0;
   if (scanner.next_positive(bins) != IntegerScanner::Result::ok) return false;
-  if (!read_values(scanner, bins, state.bin_room)) return false;
+  failure.value_index = 1;
+  if (!read_values(scanner, bins, state.bin_room, failure)) return false;
   std::int32_t items = 0;
+  failure.offset = scanner.position();
   if (scanner.next_positive(items) != IntegerScanner::Result::ok) return false;
-  if (!read_values(scanner, items, state.item_size)) return false;
+  ++failure.value_index;
+  if (!read_values(scanner, items, state.item_size, failure)) return false;
 
   state.bin_room.shrink_to_fit();
   state.bin_count = bins;
@@ -193,14 +208,17 @@ bool read_instance_or_throw(ByteSource& source, PackingState& state) {
 
 }  // namespace
 
-bool read_instance(ByteSource& source, PackingState& state) {
+bool read_instance(ByteSource& source, PackingState& state, ReadFailure* failure) {
   // The standard containers report exhaustion by exception; it is turned into a rejection here,
   // at the reader's boundary, so nothing above has to know.
+  ReadFailure where;
   try {
-    return read_instance_or_throw(source, state);
+    if (read_instance_or_throw(source, state, where)) return true;
   } catch (const std::bad_alloc&) {
-    return false;
+    where.out_of_memory = true;
   }
+  if (failure != nullptr) *failure = where;
+  return false;
 }
 
 }  // namespace binpack

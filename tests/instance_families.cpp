@@ -8,23 +8,6 @@
 
 namespace binpack::testing {
 
-std::int32_t uniform(Random& random, std::int32_t low, std::int32_t high) {
-  // Rejection keeps every value equally likely: draws from the top, incomplete stretch of the
-  // 64-bit range are thrown away.
-  const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
-  const std::uint64_t limit = Random::max() - Random::max() % span;
-  std::uint64_t draw = random();
-  while (draw >= limit) draw = random();
-  return static_cast<std::int32_t>(low + static_cast<std::int64_t>(draw % span));
-}
-
-void shuffle(std::vector<std::int32_t>& values, Random& random) {
-  for (std::size_t i = values.size(); i > 1; --i) {
-    const auto j = static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(i) - 1));
-    std::swap(values[i - 1], values[j]);
-  }
-}
-
 namespace {
 
 std::vector<std::int32_t> values(Random& random, std::int32_t count, std::int32_t low,

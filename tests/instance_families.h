@@ -1,27 +1,19 @@
 // Seeded generators of small instances, each family aimed at a different part of the search.
 //
-// Every draw goes through the helpers below rather than the standard distributions and
-// std::shuffle, whose results differ between standard libraries: a seed written in the source
-// must give the same instances with any of them.
+// Every draw goes through the helpers of support/random_draws.h rather than the standard
+// distributions and std::shuffle, whose results differ between standard libraries: a seed
+// written in the source must give the same instances with any of them.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/instance.h"
+#include "support/random_draws.h"
 
 namespace binpack::testing {
-
-using Random = std::mt19937_64;
-
-// A value in low..high, both included, drawn the same way with every standard library.
-std::int32_t uniform(Random& random, std::int32_t low, std::int32_t high);
-
-// Fisher-Yates with `uniform`, for the same reason.
-void shuffle(std::vector<std::int32_t>& values, Random& random);
 
 struct Family {
   std::string name;

@@ -75,6 +75,36 @@ struct SearchPatience {
 
 namespace knobs {
 
+// --- feasibility/ ----------------------------------------------------------------------------
+
+// default 2000; 100 to 1 << 16: steps minimum bin slack may spend filling one bin, beyond reading
+// the unplaced items. More: fuller bins from the greedy start, at a cost per bin.
+inline constexpr std::uint64_t SLACK_STEPS_PER_BIN = 2000;
+// default 2 and 4; 0 to a tenth of the bins: bins the exchange search sets aside to be filled
+// last, in its first run (half of the budget) and in its second. More: a larger unplaced set
+// and more choice per exchange, surer on exact fits, slower per move where packings are looser.
+inline constexpr std::int32_t FEW_BINS_ASIDE = 2;
+inline constexpr std::int32_t MORE_BINS_ASIDE = 4;
+// default 4 and 8; 1 to 64 each: moves an item stays out of the bin it left, a base and a random
+// part, so that no fixed cycle of exchanges survives. Longer: fewer cycles, fewer moves allowed.
+inline constexpr std::uint64_t TABU_TENURE_BASE = 4;
+inline constexpr std::uint64_t TABU_TENURE_SPREAD = 8;
+// default 40; 8 to 256: bins with more items than this are thinned one item at a time only, not
+// by pairs, whose number grows with the square of the items.
+inline constexpr std::int32_t EXCHANGE_PAIRS_UP_TO = 40;
+// default 40 and 2; 10 to 2000, 1 to 8: moves without a new least unplaced total before a kick,
+// and the bins a kick empties. Measured on exact fits of 100 bins: 40 found more than 100, 300
+// or 1500, and two bins more than one.
+inline constexpr std::uint64_t EXCHANGE_PATIENCE = 40;
+inline constexpr std::int32_t KICK_BINS = 2;
+// default 4 and 3000; 0 to 16, 100 to 1 << 16: bins tried for a refill when no exchange gains,
+// and the steps of each one's subset search over its items and the unplaced ones.
+inline constexpr std::int32_t REFILL_TRIES = 4;
+inline constexpr std::uint64_t REFILL_STEPS = 3000;
+// default 20000; 1000 to 1 << 20: steps of the exact search that places the unplaced items into
+// the bins set aside, tried only once their total fits them.
+inline constexpr std::uint64_t SETTLE_STEPS = 20000;
+
 // --- search/ ---------------------------------------------------------------------------------
 
 // default 1 << 20 and 1 << 12; any. Witness searches may take together a start of this many

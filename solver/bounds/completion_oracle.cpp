@@ -125,6 +125,7 @@ bool CompletionOracle::fill_room(Mask items, std::int64_t items_total, std::int3
                                  std::int32_t room_count, std::int32_t from, Mask chosen,
                                  std::int64_t chosen_total, std::int64_t low, std::int64_t high,
                                  std::int64_t left_total) {
+  if ((steps_left_ & 63) == 0) tick(poll_);
   if (--steps_left_ < 0) {
     out_of_steps_ = true;
     return false;

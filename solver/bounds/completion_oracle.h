@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solver/base/knobs.h"
+#include "solver/base/stop_poll.h"
 
 namespace binpack {
 
@@ -33,6 +34,8 @@ class CompletionOracle {
   // every question so far.
   std::uint64_t dominated_fillings() const { return dominated_fillings_; }
 
+  // decide() ticks `poll` every 64 steps or so from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
  private:
   bool fits(Mask items, std::int64_t items_total, std::int32_t* rooms, std::int32_t room_count);
   bool dominated(Mask others, Mask chosen, std::int64_t slack);
@@ -72,6 +75,7 @@ class CompletionOracle {
   std::vector<std::uint64_t> bits_;   // scratch: reachable totals as bits, when they are small
   std::vector<std::int64_t> totals_;  // scratch: reachable totals below the window, ascending
   std::vector<std::int64_t> merged_;  // scratch: the next such list
+  StopPoll* poll_ = nullptr;  // ticked as decide() goes
 };
 
 }  // namespace binpack

@@ -28,6 +28,7 @@ class CompletionOracleRefuter final : public NodeRefuter {
   }
   unsigned stages() const override { return long_nodes_ ? LONG_NODE : EVERY_NODE; }
   bool worth_remembering() const override { return true; }
+  void watch(StopPoll& poll) override { oracle_.watch(&poll); }
   void start_run(const PackingState& state) override {
     if (long_nodes_) spent_at_first_look_.assign(static_cast<std::size_t>(state.item_count), 0);
   }

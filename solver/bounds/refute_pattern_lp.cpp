@@ -48,6 +48,8 @@ class PatternLpRefuter final : public NodeRefuter {
   Refuter id() const override { return Refuter::pattern_lp; }
   unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE | LONG_NODE; }
 
+  void watch(StopPoll& poll) override { lp_.watch(&poll); }
+
   void start_run(const PackingState& state) override {
     table_bytes_ =
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))

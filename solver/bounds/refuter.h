@@ -15,6 +15,7 @@
 #include "solver/base/knobs.h"
 #include "solver/base/packing_state.h"
 #include "solver/base/search_counters.h"
+#include "solver/base/stop_poll.h"
 #include "solver/lp/pattern_weights.h"
 #include "solver/node/failure_memo.h"
 #include "solver/node/search_node.h"
@@ -36,6 +37,8 @@ class NodeRefuter {
   virtual unsigned stages() const = 0;
   // Whether a proof is costly enough that the failure memo should learn the node.
   virtual bool worth_remembering() const { return false; }
+  // Once, before any run: a refuter whose proofs can take long ticks `poll` as they go.
+  virtual void watch(StopPoll& /*poll*/) {}
   // Once per run, before any search: size scratch from the counts of the instance.
   virtual void start_run(const PackingState&) {}
   // Once per attempt, when the active items have changed: those at `changed_from` and later.
@@ -63,6 +66,7 @@ class RefuterList {
   // pattern LP waits, and the completion test works, as `patience` says.
   RefuterList(FailureMemo& memo, const SearchPatience& patience);
 
+  void watch(StopPoll& poll);
   void start_run(const PackingState& state);
   void start_attempt(const PackingState& state, std::int32_t changed_from);
   // Runs, in order, the refuters that may run at `stage` until one proves `node` has no

@@ -19,6 +19,10 @@ RefuterList::RefuterList(FailureMemo& memo, const SearchPatience& patience) {
   refuters_.push_back(make_long_completion_refuter(patience));
 }
 
+void RefuterList::watch(StopPoll& poll) {
+  for (const auto& refuter : refuters_) refuter->watch(poll);
+}
+
 void RefuterList::start_run(const PackingState& state) {
   for (const auto& refuter : refuters_) refuter->start_run(state);
 }

@@ -2,16 +2,29 @@
 // every room. It never proves that none exists; failing to find one within its work limit means
 // nothing. Used to settle "can these items be placed at all?" from the yes side, where the
 // ordered search would have to refute every lexicographically smaller placement first.
+//
+// The methods, cheapest first (each in its own file beside this one):
+//   partial_placement  the working record: items in bins, none over its room, and the rest
+//   greedy_packers     first fit and best fit decreasing, minimum bin slack
+//   exchange_search    local search exchanging items between a bin and the unplaced ones
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "solver/feasibility/exchange_search.h"
+#include "solver/feasibility/greedy_packers.h"
+#include "solver/feasibility/partial_placement.h"
+#include "solver/feasibility/work_budget.h"
+
 namespace binpack {
 
 class WitnessSearch {
  public:
+  // Which method gave the last witness.
+  enum class Method { none, hint, first_fit, best_fit, minimum_slack, exchange };
+
   // Pre: every size and room >= 1 (rooms may be 0 for full bins); sizes in any order;
   // bin_of.size() == sizes.size(). `hint`, when not empty, has one entry per item: a bin, or -1
   // for an item it leaves out; it seeds the search (a witness of a similar question to repair).
@@ -25,9 +38,27 @@ class WitnessSearch {
 
   // Work spent by the last call to find, in the unit of work_limit.
   std::uint64_t last_work() const { return last_work_; }
+  // The method that found the last witness; none when the last call found none.
+  Method last_method() const { return last_method_; }
+  // Exchanges and kicks of the local search, over every call.
+  std::uint64_t exchange_moves() const { return exchange_.moves(); }
+  std::uint64_t exchange_kicks() const { return exchange_.kicks(); }
 
  private:
+  Method search(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms,
+                std::span<const std::int32_t> hint, WorkBudget& work);
+  // Keeps the placement as the start for the local search if it leaves less out than the last.
+  void remember_if_better();
+  void restore_best(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms);
+
+  PartialPlacement placement_;  // the placement being built or searched
+  GreedyPackers greedy_;
+  ExchangeSearch exchange_;
+  std::vector<std::int32_t> by_room_;    // bins by room, largest first, then index
+  std::vector<std::int32_t> best_bins_;  // bin of each item in the best greedy placement
+  std::int64_t best_unplaced_ = 0;       // total size that placement leaves out; -1 when none
   std::uint64_t last_work_ = 0;
+  Method last_method_ = Method::none;
 };
 
 }  // namespace binpack

@@ -184,7 +184,7 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
     best_taken_ = taken_;
   }
   if (from == entries_.size() || steps_left_ <= 0) return;
-  --steps_left_;
+  if ((--steps_left_ & 63) == 0) tick(poll_);
   // Nothing left fits: the subtree holds what this node holds, counted above.
   if (room < smallest_from_[from]) return;
   // The fractional bound mostly prunes at once; the heaviest single item only where it does not.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solver/base/knobs.h"
+#include "solver/base/stop_poll.h"
 #include "solver/base/wide_int.h"
 #include "solver/knapsack/knapsack_class.h"
 
@@ -45,6 +46,8 @@ class Knapsack {
   Best best_prepared(std::int64_t room, std::int64_t steps,
                      std::vector<std::int32_t>* take = nullptr);
 
+  // The searches tick `poll` every 64 steps from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
  private:
   struct Entry {
     std::int64_t size;
@@ -103,6 +106,7 @@ class Knapsack {
   std::vector<std::int32_t> best_taken_;
   std::int64_t best_weight_ = 0;
   std::int64_t steps_left_ = 0;
+  StopPoll* poll_ = nullptr;  // ticked as the search goes
 };
 
 }  // namespace binpack

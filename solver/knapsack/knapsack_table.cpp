@@ -49,6 +49,7 @@ bool KnapsackTable::build(const std::vector<KnapsackClass>& classes, std::int64_
              selections_ == Selections::kept ? (pieces_.size() + 1) * entries_ : 2 * entries_);
   std::fill_n(layers_.begin(), entries_, 0.0);
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    tick(poll_);
     const Piece& piece = pieces_[p];
     const auto weight = static_cast<double>(piece.weight);
     const double* in = &layers_[layer(p)];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory/huge_pages.h"
+#include "solver/base/stop_poll.h"
 #include "solver/knapsack/knapsack_class.h"
 
 namespace binpack {
@@ -34,6 +35,8 @@ class KnapsackTable {
   // The work of the table built last: its pieces times its entries.
   std::int64_t work() const { return static_cast<std::int64_t>(pieces_.size() * entries_); }
 
+  // build() ticks `poll` once per piece from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
  private:
   // A piece is some items of one class taken together, or, where a class offers as many items
   // as any room holds, the class itself, taken any number of times.
@@ -64,6 +67,7 @@ class KnapsackTable {
   // below 2^49) and take vector instructions on every x86-64.
   HugePageVector<double> layers_;
   std::size_t class_count_ = 0;
+  StopPoll* poll_ = nullptr;  // ticked as a build goes
 };
 
 }  // namespace binpack

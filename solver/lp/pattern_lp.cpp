@@ -237,6 +237,7 @@ bool PatternLp::solve(const std::vector<SizeDemand>& sizes, const std::vector<Ro
   // a hundred pivots, and take much of what the warm start gains there.
   std::int64_t since_refactor = 0;
   for (std::int64_t step = first_step; step < pivot_allowance; ++step) {
+    tick(poll_);
     const double objective = simplex_.duals(dual);  // t: the LP's bound from above
     // The basic solution is feasible, so its t is reached: at most 1, and no proof can come.
     if (goal == Goal::proof_only && objective <= 1.0 - knobs::FITS_MARGIN) return false;

@@ -104,6 +104,14 @@ class PatternLp {
   // Whether the last refutes() ended because its pivots ran out, with neither verdict.
   bool ran_out() const { return ran_out_; }
 
+  // Every pivot, every column of an inversion and the knapsacks tick `poll` from now on (null:
+  // none).
+  void watch(StopPoll* poll) {
+    poll_ = poll;
+    simplex_.watch(poll);
+    knapsack_.watch(poll);
+    table_.watch(poll);
+  }
  private:
   // --- Column generation (pattern_lp.cpp): the LP's columns are t, the surpluses and slacks,
   // the exchanges from one size to the next smaller one, and the patterns priced so far.
@@ -179,6 +187,7 @@ class PatternLp {
   std::uint64_t warm_starts_ = 0;
   bool ran_out_ = false;  // the last refutes()
   std::int64_t last_check_table_work_ = -1;
+  StopPoll* poll_ = nullptr;  // ticked per pivot
 };
 
 }  // namespace binpack

@@ -74,6 +74,7 @@ bool Simplex::refactor() {
   inverse_.assign(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) inverse_[i * n + i] = 1.0;
   for (std::size_t c = 0; c < n; ++c) {
+    tick(poll_);
     std::size_t best = c;
     for (std::size_t i = c + 1; i < n; ++i) {
       if (std::fabs(basis[i * n + c]) > std::fabs(basis[best * n + c])) best = i;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/base/stop_poll.h"
+
 namespace binpack {
 
 class Simplex {
@@ -92,6 +94,9 @@ class Simplex {
   std::uint64_t pivots() const { return pivots_; }
   void uncount_pivots(std::uint64_t count) { pivots_ = count; }
 
+  // Every pivot of restore_feasibility() and every column of an inversion tick `poll` from now
+  // on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
  private:
   // A column's nonzero entry.
   struct Entry {
@@ -119,6 +124,7 @@ class Simplex {
 
   // --- Over the whole run.
   std::uint64_t pivots_ = 0;
+  StopPoll* poll_ = nullptr;  // ticked per pivot and per column inverted
 };
 
 }  // namespace binpack

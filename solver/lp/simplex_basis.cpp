@@ -66,6 +66,7 @@ bool Simplex::restore_feasibility(std::int64_t allowance, std::int64_t* spent) {
     if (!is_basic_[j]) left_out_[j] = reduced_cost(j, dual) < -knobs::TOLERANCE ? 1 : 0;
   }
   for (*spent = 0;; ++*spent) {
+    tick(poll_);
     std::size_t leaving = n;
     double lowest = -knobs::NEGATIVE_MARGIN;
     for (std::size_t r = 0; r < n; ++r) {

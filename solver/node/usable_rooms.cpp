@@ -51,6 +51,7 @@ const NodeRooms& UsableRooms::build(const ItemFacts& items, std::int32_t depth,
       // An item that fills a room exactly may as well go there: swapping it with whatever a
       // placement puts in that room keeps the placement valid.
       if (live[b] == size && exact_fit < 0) exact_fit = b;
+      if ((gathered & 255) == 255) tick(poll_);
       room[gathered++] = live[b];
       total += live[b];
       // The next usable room: a few rooms along first, where usable rooms lie close together,

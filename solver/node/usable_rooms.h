@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solver/base/knobs.h"
+#include "solver/base/stop_poll.h"
 #include "solver/node/item_facts.h"
 #include "solver/node/live_rooms.h"
 
@@ -44,11 +45,14 @@ class UsableRooms {
                          std::int32_t size, std::uint64_t effort);
   std::int32_t dominant_bin() const { return dominant_; }
 
+  // build() ticks `poll` every 256 rooms it gathers from now on (null: none).
+  void watch(StopPoll* poll) { poll_ = poll; }
  private:
   bool per_bin_ = true;
   std::vector<std::int32_t> room_;  // the kept or gathered rooms first; sized for every bin
   NodeRooms rooms_;
   std::int32_t dominant_ = -1;
+  StopPoll* poll_ = nullptr;  // ticked while many rooms are gathered
 };
 
 }  // namespace binpack

@@ -33,10 +33,17 @@ ExactSearch::Result CopySearch::smallest_placement(std::span<const std::int32_t>
   copy_.item_bin.assign(sizes.size(), NO_BIN);
   copy_.deepest_failure = 0;
   search_.start(copy_);
-  const std::int32_t greedy = search_.place_first_fit_run(copy_, 0, count);
   PlacementSearch::Completion result = PlacementSearch::Completion::placed;
-  if (greedy < count) result = search_.place_longer(copy_, greedy, count, node_limit);
+  try {
+    const std::int32_t greedy = search_.place_first_fit_run(copy_, 0, count);
+    if (greedy < count) result = search_.place_longer(copy_, greedy, count, node_limit);
+  } catch (const SearchStopped&) {
+    counters.question_nodes += search_.counters().nodes;
+    if (poll_ != nullptr) poll_->watch(watched_);
+    throw;
+  }
   counters.question_nodes += search_.counters().nodes;
+  if (poll_ != nullptr) poll_->watch(watched_);  // the run's counters again, not the copy's
   switch (result) {
     case PlacementSearch::Completion::placed:
       for (std::int32_t p = 0; p < count; ++p) bins[at(p)] = room_of_[at(copy_.item_bin[at(p)])];

@@ -134,6 +134,7 @@ class Attempts {
     const std::int32_t total_items = state_.item_count;
     std::int32_t refused_size = 0;  // the last failure refused an item of this size at `known_`
     while (state_.item_count > 0) {
+      search_.poll().tick();
       ++search_.counters().attempts;
       std::int32_t failure = known_;
       if (refused_size > 0 && known_ < state_.item_count &&
@@ -300,13 +301,19 @@ class Attempts {
 
 }  // namespace
 
-bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience) {
+bool pack_items(PackingState& state, SearchCounters* counters, const SearchPatience& patience,
+                StopPoll* poll) {
   try {
-    PlacementSearch search(patience);
+    PlacementSearch search(patience, poll);
     search.start(state);
-    CopySearch copies(patience);
+    CopySearch copies(patience, poll, &search.counters());
     FeasibilityEngine engine(copies);
-    Attempts(state, search, engine, patience).run();
+    try {
+      Attempts(state, search, engine, patience).run();
+    } catch (const SearchStopped&) {
+      if (counters != nullptr) *counters = search.counters();
+      throw;
+    }
     if (counters != nullptr) *counters = search.counters();
   } catch (const std::bad_alloc&) {
     return false;  // the state is unusable; the caller rejects the run

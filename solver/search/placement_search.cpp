@@ -22,6 +22,7 @@ void PlacementSearch::start(const PackingState& state) {
   memo_.reset(usable_.per_bin() ? at(state.bin_count) : 0, budget_.memo_bytes);
   refuters_.start_run(state);
   counters_ = SearchCounters{};
+  poll_->watch(&counters_);
   // The per-depth arrays grow when a search first reaches that deep: a run that first fit
   // settles never touches them.
   frames_.clear();
@@ -46,6 +47,7 @@ std::int32_t PlacementSearch::place_first_fit_run(PackingState& state, std::int3
   GreedyRun run = greedy_;
   std::int32_t p = position;
   for (; p < end; ++p) {
+    if ((p & 15) == 0) poll_->tick();  // a long run places a million items
     const std::int32_t s = size[at(p)];
     // Rooms have only shrunk since the last greedy placement, so no bin below its bin has more
     // room than run.below then had: an item larger than that can start looking at its bin. In
@@ -234,6 +236,7 @@ PlacementSearch::Completion PlacementSearch::search(PackingState& state, std::in
   enter(depth);
   std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
   for (;;) {
+    poll_->tick();
     if (counters_.nodes - nodes_before_ >= node_limit) {
       // Out of nodes: take back the path below the known placement and put that back.
       for (std::int32_t p = resumed_from; p < depth; ++p) unplace(state, p);

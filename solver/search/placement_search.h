@@ -13,6 +13,7 @@
 #include "solver/base/packing_state.h"
 #include "solver/base/run_budget.h"
 #include "solver/base/search_counters.h"
+#include "solver/base/stop_poll.h"
 #include "solver/bounds/refuter.h"
 #include "solver/node/failure_memo.h"
 #include "solver/node/item_facts.h"
@@ -25,7 +26,17 @@ namespace binpack {
 class PlacementSearch {
  public:
   explicit PlacementSearch(const SearchPatience& patience = SearchPatience{})
-      : refuters_(memo_, patience), long_node_wait_(patience.long_node_wait) {}
+      : PlacementSearch(patience, nullptr) {}
+  // A search that ticks `poll` (when not null) as it goes; see stop_poll.h. Any function below
+  // may then throw SearchStopped, after which only the counters are meaningful.
+  PlacementSearch(const SearchPatience& patience, StopPoll* poll)
+      : refuters_(memo_, patience),
+        long_node_wait_(patience.long_node_wait),
+        poll_(poll != nullptr ? poll : &never_stop_) {
+    refuters_.watch(*poll_);
+    usable_.watch(poll_);
+  }
+  ~PlacementSearch() { poll_->watch(nullptr); }
   PlacementSearch(const PlacementSearch&) = delete;
   PlacementSearch& operator=(const PlacementSearch&) = delete;
 
@@ -68,6 +79,7 @@ class PlacementSearch {
   const LiveRooms& rooms() const { return rooms_; }
   const SearchCounters& counters() const { return counters_; }
   SearchCounters& counters() { return counters_; }
+  StopPoll& poll() { return *poll_; }
 
  private:
   Completion search(PackingState& state, std::int32_t count, std::int32_t start,
@@ -93,6 +105,8 @@ class PlacementSearch {
   RunBudget budget_;              // what the memo and the reachable totals may take
   std::int32_t size_unit_ = 1;    // the greatest common divisor of all sizes
   SearchCounters counters_;       // what the search did
+  NeverStop never_stop_;          // the poll of a search given none
+  StopPoll* poll_;                // ticked at every node; never null
 
   // The last item first fit placed, while no search or drop has come between.
   struct GreedyRun {

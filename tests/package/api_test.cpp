@@ -69,6 +69,67 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"empty", "", false, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RejectedCase {
+  const char* name;
+  const char* text;
+  ParseError::Reason reason;
+  std::size_t offset;
+  std::size_t value_index;
+};
+
+void PrintTo(const RejectedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RejectedText : public ::testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedText, SaysWhyAndWhere) {
+  const RejectedCase& c = GetParam();
+  ParseError error;
+  ASSERT_FALSE(parse_instance(c.text, error).has_value());
+  EXPECT_EQ(error.reason, c.reason);
+  EXPECT_EQ(error.offset, c.offset);
+  EXPECT_EQ(error.value_index, c.value_index);
+}
+
+using Reason = ParseError::Reason;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedText,
+    ::testing::Values(
+        RejectedCase{"empty", "", Reason::ended_early, 0, 0},
+        RejectedCase{"only_blanks", " \n\t", Reason::ended_early, 3, 0},
+        RejectedCase{"no_bins", "0", Reason::below_one, 0, 0},
+        RejectedCase{"letter_capacity", "2 5 x 1 1", Reason::not_a_number, 4, 2},
+        RejectedCase{"negative_capacity", "2 5 -3 1 1", Reason::below_one, 4, 2},
+        RejectedCase{"detached_sign", "1 5 1 - 5", Reason::not_a_number, 6, 3},
+        RejectedCase{"sign_at_end", "1 5 1 +", Reason::not_a_number, 6, 3},
+        RejectedCase{"hex_reads_as_zero", "1 0x1F 1 5", Reason::below_one, 2, 1},
+        RejectedCase{"no_items", "1 5 0", Reason::below_one, 4, 2},
+        RejectedCase{"ends_early", "1 5 2 3\n", Reason::ended_early, 8, 4},
+        RejectedCase{"size_not_a_number", "2 5 7 3 5 x 3", Reason::not_a_number, 10, 5},
+        RejectedCase{"above_int32", "1 2147483648 1 1", Reason::too_large, 2, 1},
+        RejectedCase{"long_zeros_then_too_large", "1 5 1 0000000000002147483648",
+                     Reason::too_large, 6, 3},
+        RejectedCase{"byte_order_mark",
+                     "\xEF\xBB\xBF"
+                     "1 5 1 5",
+                     Reason::not_a_number, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Past the reader's first block of 64 KiB the offset still counts from the start of the text.
+TEST(RejectedText, CountsOffsetsAcrossBlocks) {
+  std::string text = "1 5 30000";
+  for (int i = 0; i < 20000; ++i) text += " 1";
+  const std::size_t bad = text.size() + 1;
+  text += " -1";
+  ParseError error;
+  ASSERT_FALSE(parse_instance(text, error).has_value());
+  EXPECT_EQ(error.reason, Reason::below_one);
+  EXPECT_EQ(error.offset, bad);
+  EXPECT_EQ(error.value_index, 3u + 20000u);
+  EXPECT_EQ(describe(error), "value 20003 at byte " + std::to_string(bad) + ": below 1");
+}
+
 TEST(ParseInstance, RejectsEveryFileOfTheMalformedCorpus) {
   const std::filesystem::path corpus = std::filesystem::path(BINPACK_TEST_DATA) / "malformed";
   int files = 0;
@@ -76,6 +137,10 @@ TEST(ParseInstance, RejectsEveryFileOfTheMalformedCorpus) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_FALSE(parse_instance(text).has_value()) << entry.path().filename();
+    ParseError error;
+    EXPECT_FALSE(parse_instance(text, error).has_value()) << entry.path().filename();
+    EXPECT_LE(error.offset, text.size()) << entry.path().filename();
+    EXPECT_NE(error.reason, Reason::out_of_memory) << entry.path().filename();
     ++files;
   }
   EXPECT_GT(files, 0);

@@ -57,6 +57,46 @@ INSTANTIATE_TEST_SUITE_P(
                       AssignmentCase{"empty", "", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reader takes the text in pieces: cut anywhere, even inside a number or before its sign,
+// it comes to the same answer.
+TEST_P(ReadAssignment, SameAnswerFedByteByByte) {
+  const AssignmentCase& c = GetParam();
+  const Values capacities = {10, 5};
+  const Values sizes = {7, 6, 3, 2};
+  AssignmentReader reader(capacities, sizes);
+  bool going = true;
+  for (const char* at = c.text; going && *at != '\0'; ++at) going = reader.feed({at, 1});
+  Values bins;
+  ASSERT_EQ(going && reader.finish(bins), c.accepted);
+  if (c.accepted) {
+    EXPECT_EQ(bins, c.bins);
+  }
+}
+
+// A text is rejected as soon as no valid assignment could go on from it, so nothing after that
+// need be read: `next` is the piece in which that becomes known.
+TEST(AssignmentReader, RejectsAsSoonAsNoValidAssignmentCanFollow) {
+  const Values capacities = {10, 5};
+  const Values sizes = {7, 6, 3, 2};
+  const struct {
+    const char* valid_so_far;
+    const char* next;
+  } cases[] = {
+      {"0 -1 1 0 ", "0"},            // a number too many
+      {"0 -1 1 0\n", "x"},           // anything after the last number
+      {"0 ", "0 "},                  // bin 0 overfilled, known when the number ends
+      {"0 -1 ", "2"},                // no bin 2
+      {"0 -", "2"},                  // nothing below -1
+      {"0 00000000000000000", "2"},  // leading zeros, then no bin 2
+      {"0 +", "-"},                  // two signs
+  };
+  for (const auto& c : cases) {
+    AssignmentReader reader(capacities, sizes);
+    ASSERT_TRUE(reader.feed(c.valid_so_far)) << c.valid_so_far;
+    EXPECT_FALSE(reader.feed(c.next)) << c.valid_so_far << c.next;
+  }
+}
+
 TEST(XmlEscape, ReplacesTheFiveMarkupCharacters) {
   EXPECT_EQ(xml_escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
   EXPECT_EQ(xml_escape("#3: 7 (50.0%)"), "#3: 7 (50.0%)");

@@ -5,8 +5,10 @@
             and the assignment; rejected inputs and a failed write give the documented statuses
   install   `cmake --install` into a scratch prefix gives exactly the expected files, and the
             installed programs and manual pages work
-  consumer  examples/consumer builds against that prefix with find_package(binpack) and prints
-            the tool's assignment
+  consumer  examples/consumer builds against that prefix with find_package(binpack), and with
+            nothing but the installed headers and `pkg-config --libs binpack`; it prints the
+            tool's assignment, and stops a hard instance at its deadline
+  python    the installed Python module, imported from the prefix, packs the worked example
   debian    the .deb built by CPack holds the same files under /usr, stripped, its manual pages
             compressed and rendering without warnings, with a copyright file that follows LICENSE
             and a changelog
@@ -291,22 +293,24 @@ def mode_draw(args):
 
 # --- install, consumer, debian -----------------------------------------------------------------
 
-# The static libraries under libbinpack.a, installed only to be linked.
-INSTALLED_LAYERS = (
-    "memory", "base", "knapsack", "lp", "node", "bounds", "feasibility", "search", "reader")
-
 
 def expected_files(args):
     cmake_dir = f"{args.libdir}/cmake/binpack"
     return {
         f"{args.bindir}/binpack", f"{args.bindir}/binpack-draw",
         f"{args.mandir}/man1/binpack.1", f"{args.mandir}/man1/binpack-draw.1",
-        f"{args.includedir}/binpack/binpack.h",
-        f"{args.libdir}/libbinpack.a",
-        *(f"{args.libdir}/libbinpack_{layer}.a" for layer in INSTALLED_LAYERS),
+        f"{args.includedir}/binpack/binpack.h", f"{args.includedir}/binpack/version.h",
+        f"{args.libdir}/libbinpack.a", f"{args.libdir}/pkgconfig/binpack.pc",
         f"{cmake_dir}/binpackConfig.cmake", f"{cmake_dir}/binpackConfigVersion.cmake",
         f"{cmake_dir}/binpackTargets.cmake",
-    }
+    } | python_files(args)
+
+
+def python_files(args):
+    if not args.python_module:
+        return set()
+    return {f"{args.python_dir}/binpack/{name}"
+            for name in ("__init__.py", "__init__.pyi", "py.typed", args.python_module)}
 
 
 def files_under(root):
@@ -387,6 +391,63 @@ def mode_consumer(args):
     rejected = run([program], input=b"1 0x1F 1 5")
     check(rejected.returncode == 1, "consumer accepted a rejected instance")
     print("consumer built against the installed package and agrees with the tool")
+
+    # The same programs with nothing but the installed headers and the flags pkg-config gives:
+    # the one archive links on its own.
+    if shutil.which("pkg-config") is None:
+        print("pkg-config not installed: the programs are not built by hand")
+        return
+    env = dict(os.environ, PKG_CONFIG_PATH=str(prefix / args.libdir / "pkgconfig"))
+    libs = run_ok(["pkg-config", "--libs", "binpack"], env=env).stdout.decode().split()
+    check([flag for flag in libs if not flag.startswith("-L")] == ["-lbinpack"],
+          f"pkg-config --libs binpack: {libs}")
+    cflags = run_ok(["pkg-config", "--cflags", "binpack"], env=env).stdout.decode().split()
+    extra = args.consumer_flags.split() if args.consumer_flags else []
+    by_hand = fresh(args.scratch / "consumer-pkg-config")
+    for name in ("pack_report", "pack_bounded"):
+        run_ok([args.cxx or "c++", "-std=c++20", *extra, *cflags, "-o", by_hand / name,
+                args.source / "examples" / "consumer" / f"{name}.cpp", *libs])
+    report = run_ok([by_hand / "pack_report", args.source / "examples" / "worked_example.txt"])
+    check(report.stdout.decode() == expected, f"pkg-config consumer printed:\n{report.stdout}")
+    # A hard instance, stopped at its deadline: the statistics say what the search did.
+    bounded = run([by_hand / "pack_bounded", "200", args.hard_instance], timeout=60)
+    lines = dict(line.split(": ", 1) for line in bounded.stdout.decode().splitlines())
+    check(bounded.returncode == 3 and lines.get("outcome") == "deadline",
+          f"pack_bounded: status {bounded.returncode}, {lines}")
+    check(200 <= int(lines["elapsed ms"]) < 5000, f"pack_bounded: stopped after {lines}")
+    check(int(lines["nodes"]) > 0 and int(lines["attempts"]) >= 1, f"pack_bounded: {lines}")
+    check(sum(int(v) for k, v in lines.items() if k.startswith("closed by ")) > 0,
+          f"pack_bounded: nothing closed: {lines}")
+    finished = run([by_hand / "pack_bounded", "10000", args.source / "examples" /
+                    "worked_example.txt"])
+    check(finished.returncode == 0 and b"assignment: 0 -1 1 0 \n" in finished.stdout,
+          f"pack_bounded on the worked example: {finished.stdout}")
+    # A result thrown away is a compiler warning.
+    discarded = by_hand / "discarded.cpp"
+    discarded.write_text("#include <binpack/binpack.h>\n"
+                         "void f(const binpack::Instance& i) { binpack::pack(i, {}); }\n")
+    compiled = run([args.cxx or "c++", "-std=c++20", "-Werror=unused-result", *cflags, "-c",
+                    "-o", by_hand / "discarded.o", discarded])
+    check(compiled.returncode != 0 and b"nodiscard" in compiled.stderr,
+          "a discarded pack() result compiles without a warning")
+    print(f"built by hand with {' '.join(cflags + libs)}; the hard instance stopped after "
+          f"{lines['elapsed ms']} ms, {lines['nodes']} nodes")
+
+
+def mode_python(args):
+    if not args.python_module:
+        print("the Python module is not built: skipped")
+        return SKIP
+    prefix = args.scratch / "prefix"
+    site = prefix / args.python_dir
+    env = dict(os.environ, PYTHONPATH=str(site))
+    command = "import binpack; print(binpack.pack([10, 5], [7, 6, 3, 2]))"
+    printed = run_ok([args.python, "-c", command], env=env, cwd=args.scratch).stdout
+    check(printed == b"[0, -1, 1, 0]\n", f"installed module printed {printed!r}")
+    where = run_ok([args.python, "-c", "import binpack; print(binpack._binpack.__file__)"],
+                   env=env, cwd=args.scratch).stdout.decode().strip()
+    check(Path(where).resolve().is_relative_to(site.resolve()), f"module loaded from {where}")
+    print(f"the module installed under {site} packs the worked example")
 
 
 def elf_sections(path):
@@ -705,8 +766,8 @@ def mode_browser_long(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["draw", "install", "consumer", "debian", "lintian",
-                                         "browser", "browser_long"])
+    parser.add_argument("mode", choices=["draw", "install", "consumer", "python", "debian",
+                                         "lintian", "browser", "browser_long"])
     parser.add_argument("--source", type=Path, required=True)
     parser.add_argument("--build", type=Path, required=True)
     parser.add_argument("--scratch", type=Path, required=True)
@@ -719,6 +780,10 @@ def main():
     parser.add_argument("--generator")
     parser.add_argument("--cxx")
     parser.add_argument("--consumer-flags")
+    parser.add_argument("--hard-instance", type=Path, help="an instance far too long to finish")
+    parser.add_argument("--python", default=sys.executable, help="the Python of the module")
+    parser.add_argument("--python-dir", default="lib/python3/dist-packages")
+    parser.add_argument("--python-module", help="the module's file name, when it is built")
     parser.add_argument("--keep", type=Path,
                         help="browser: copy the screenshots of the worked example and of 30 bins "
                              "into this directory")

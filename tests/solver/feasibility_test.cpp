@@ -70,17 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                      Feasibility::yes}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// With no nodes for the exact search, a set that only it can settle stays open.
+// With no nodes for the exact search, a set that only it can refute stays open.
 TEST(Question, WithoutNodesAHardSetStaysOpen) {
   SearchCounters counters;
   Numbers witness;
-  EXPECT_EQ(decide({12, 12}, {5, 5, 4, 4, 3, 3}, {1 << 20, 0}, counters, witness),
-            Feasibility::unknown);
+  EXPECT_EQ(decide({10, 10}, {6, 6, 6}, {1 << 20, 0}, counters, witness), Feasibility::unknown);
   EXPECT_EQ(counters.unknown_answers, 1u);
 }
 
-// Random small sets with every answer checked by enumeration, witnesses as placements.
+// Random small sets with every answer checked by enumeration, witnesses as placements; every
+// other set without the witness search, so that the exact search answers both ways.
 TEST(Question, AgreesWithEnumerationOnRandomSets) {
+  constexpr QuestionLimits SEARCH_ONLY{0, std::numeric_limits<std::uint64_t>::max()};
   Random random(0xfea51b1e);
   CopySearch copies{SearchPatience{}};
   FeasibilityEngine engine{copies};
@@ -91,13 +92,15 @@ TEST(Question, AgreesWithEnumerationOnRandomSets) {
     Numbers sizes(static_cast<std::size_t>(uniform(random, 0, 10)));
     for (auto& s : sizes) s = uniform(random, 1, 12);
     Numbers witness(sizes.size());
-    const Feasibility answer = engine.decide(sizes, rooms, {}, witness, AMPLE, counters);
+    const Feasibility answer =
+        engine.decide(sizes, rooms, {}, witness, i % 2 == 0 ? AMPLE : SEARCH_ONLY, counters);
     ASSERT_NE(answer, Feasibility::unknown);
     ASSERT_EQ(answer == Feasibility::yes, exists_placement(sizes, rooms)) << "set " << i;
     if (answer == Feasibility::yes) {
       ASSERT_TRUE(is_placement(sizes, rooms, witness));
     }
   }
+  EXPECT_GT(counters.yes_by_witness, 0u);
   EXPECT_GT(counters.yes_by_search, 0u);
   EXPECT_GT(counters.no_by_search, 0u);
 }

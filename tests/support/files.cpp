@@ -40,4 +40,21 @@ void write_file(const std::filesystem::path& path, std::string_view text) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::set<std::string> file_names(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> names_added(const std::filesystem::path& dir,
+                                     const std::set<std::string>& known) {
+  std::vector<std::string> added;
+  for (const std::string& name : file_names(dir)) {
+    if (known.count(name) == 0) added.push_back(name);
+  }
+  return added;
+}
+
 }  // namespace binpack::testing

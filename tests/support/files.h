@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace binpack::testing {
 
@@ -29,5 +31,12 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // Creates or truncates `path` and writes `text` to it; throws if that fails.
 void write_file(const std::filesystem::path& path, std::string_view text);
+
+// The names of the entries of a directory.
+std::set<std::string> file_names(const std::filesystem::path& dir);
+
+// The names in `dir` that are not among `known`: a file a run left behind, say.
+std::vector<std::string> names_added(const std::filesystem::path& dir,
+                                     const std::set<std::string>& known);
 
 }  // namespace binpack::testing

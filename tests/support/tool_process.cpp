@@ -1,6 +1,7 @@
 #include "support/tool_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -93,6 +94,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
   default_action.sa_handler = SIG_DFL;
   ::sigaction(SIGPIPE, &default_action, nullptr);
   ::dup2(in.read_end(), STDIN_FILENO);
+  if (call.nonblocking_input) ::fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
   switch (call.stdout_kind) {
     case StdoutKind::pipe:
       ::dup2(out.write_end(), STDOUT_FILENO);
@@ -106,8 +108,26 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
       ::dup2(full, STDOUT_FILENO);
       break;
     }
+    case StdoutKind::broken_pipe: {
+      int fds[2];
+      if (::pipe(fds) != 0) ::_exit(126);
+      ::close(fds[0]);
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[1]);
+      break;
+    }
   }
   ::dup2(err.write_end(), STDERR_FILENO);
+  if (call.file_size_limit >= 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    const rlimit limit = {static_cast<rlim_t>(call.file_size_limit),
+                          static_cast<rlim_t>(call.file_size_limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  if (call.group >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(call.group) != 0)) ::_exit(126);
+  if (call.user >= 0 && ::setuid(call.user) != 0) ::_exit(126);
   if (!call.directory.empty() && ::chdir(call.directory.c_str()) != 0) ::_exit(126);
   ::execve(argv[0], argv, envp);
   ::_exit(127);
@@ -119,11 +139,15 @@ const char* tool_path() {
   return BINPACK_EXECUTABLE;
 }
 
+const char* draw_path() {
+  return BINPACK_DRAW_EXECUTABLE;
+}
+
 ToolRun run_tool(const ToolCall& call) {
   // A child that exits before taking all its input must not kill the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> words = {tool_path()};
+  std::vector<std::string> words = {call.program.empty() ? tool_path() : call.program};
   words.insert(words.end(), call.args.begin(), call.args.end());
   std::vector<char*> argv = pointers_to(words);
   std::vector<std::string> variables = child_environment(call);
@@ -139,7 +163,13 @@ ToolRun run_tool(const ToolCall& call) {
   ::fcntl(in.write_end(), F_SETFL, O_NONBLOCK);
 
   ToolRun run;
-  const auto deadline = std::chrono::steady_clock::now() + call.hang_limit;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto deadline = start + call.hang_limit;
+  const auto input_from = start + call.input_delay;
+  // The moment the signal is due, once its condition has held; max() until then.
+  auto signal_at = Clock::time_point::max();
+  bool signal_sent = call.signal == 0;
   auto time_left = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                  std::chrono::steady_clock::now());
@@ -150,7 +180,7 @@ ToolRun run_tool(const ToolCall& call) {
   auto input_done = [&] {
     if (!call.keep_input_open) in.close_write();
   };
-  if (call.input.empty()) input_done();
+  if (call.input.empty() && call.input_delay.count() == 0) input_done();
 
   while ((out_open || err_open) && !run.hung) {
     const auto left = time_left();
@@ -158,11 +188,24 @@ ToolRun run_tool(const ToolCall& call) {
       run.hung = true;
       break;
     }
-    const bool writing = in.write_end() >= 0 && written < call.input.size();
+    const auto now = Clock::now();
+    if (!signal_sent && signal_at == Clock::time_point::max() &&
+        (!call.signal_when || call.signal_when())) {
+      signal_at = now + call.signal_delay;
+    }
+    if (!signal_sent && now >= signal_at) {
+      ::kill(pid, call.signal);
+      signal_sent = true;
+    }
+    if (now >= input_from && call.input.empty()) input_done();
+    const bool writing = now >= input_from && in.write_end() >= 0 && written < call.input.size();
+    // Waiting for the input's time or the signal's, poll wakes up every millisecond.
+    const bool waiting = (!signal_sent) || (now < input_from && in.write_end() >= 0);
+    const int timeout = waiting ? 1 : static_cast<int>(left.count());
     pollfd fds[3] = {{out_open ? out.read_end() : -1, POLLIN, 0},
                      {err_open ? err.read_end() : -1, POLLIN, 0},
                      {writing ? in.write_end() : -1, POLLOUT, 0}};
-    if (::poll(fds, 3, static_cast<int>(left.count())) < 0) {
+    if (::poll(fds, 3, timeout) < 0) {
       check(errno == EINTR, "poll");
       continue;
     }
