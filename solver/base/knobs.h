@@ -107,11 +107,11 @@ inline constexpr std::uint64_t SETTLE_STEPS = 20000;
 
 // --- search/ ---------------------------------------------------------------------------------
 
-// default 1 << 20 and 1 << 12; any. Witness searches may take together a start of this many
+// default 1 << 20 and 1 << 10; any. Witness searches may take together a start of this many
 // steps plus as many per node the search has entered (and one per item first fit placed): where
 // drops are many and each settled at once, the questions cost no more than the drops themselves.
 inline constexpr std::uint64_t WITNESS_STEPS_FIRST = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 12;
+inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 10;
 
 // default 1 << 14 and 256; any. Reachable totals kept as lists may cost a fixed amount per exact
 // search plus a share per node it has visited, so that a short search never pays for long lists.

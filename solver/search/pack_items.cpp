@@ -186,24 +186,20 @@ class Attempts {
     // Prefixes this long or longer cannot be placed; their total alone exceeds the bins'.
     std::int32_t infeasible_from = std::min(count, fitting_.end(state_)) + 1;
     // From the top, where the failure of a barely overfull run mostly lies, down one length
-    // after each proof, in steps that double past lengths left open, and by halves once a length
-    // has fitted. The search's share of each question is what the tries at the longest prefix
-    // whose total fits had: a tight prefix's bounds are far stronger than a shorter one's, whose
-    // subtrees hold slack that the later items would have filled, and a prefix just refuted
-    // leaves the one below it the tightest still open.
-    std::int32_t step = 1;
+    // after each proof, and by halves once a length has fitted. The search's share of each
+    // question is what the tries at the longest prefix whose total fits had: a tight prefix's
+    // bounds are far stronger than a shorter one's, whose subtrees hold slack that the later
+    // items would have filled, and a prefix just refuted leaves the one below it the tightest
+    // still open. A length left open leaves the failure open too, whatever is learnt below it:
+    // the attempt goes on by extending the smallest placement.
     bool halve = false;
-    std::int32_t open_from = infeasible_from;  // lengths from here to infeasible_from-1 are open
-    while (open_from - known_ > 1) {
+    while (infeasible_from - known_ > 1) {
       const std::int32_t length =
-          halve ? known_ + (open_from - known_) / 2 : std::max(known_ + 1, open_from - step);
+          halve ? known_ + (infeasible_from - known_) / 2 : infeasible_from - 1;
       const Feasibility answer = ask(length);
-      if (answer == Feasibility::unknown && out_of_budgets()) break;
-      if (answer == Feasibility::unknown) {
-        open_from = length;
-        step *= 2;
-      } else if (answer == Feasibility::no) {
-        infeasible_from = open_from = length;  // the one below is now the tightest still open
+      if (answer == Feasibility::unknown) return fall_back(infeasible_from);
+      if (answer == Feasibility::no) {
+        infeasible_from = length;  // the one below is now the tightest still open
       } else {
         known_ = length;
         if (placed_ == length && placed_ < count) {
@@ -213,13 +209,7 @@ class Attempts {
         halve = true;
       }
     }
-    if (infeasible_from - known_ > 1) return fall_back(infeasible_from);
     return known_;
-  }
-
-  bool out_of_budgets() const {
-    return budget_.limit(search_.counters()) == 0 &&
-           witness_budget_.limit(search_.counters(), 1) == 0;
   }
 
   Feasibility ask(std::int32_t length) {
