@@ -10,7 +10,7 @@ long, and no prefix holding more size than the bins' room fits, so f is at most 
 prefix whose total fits. Per instance this asks the comparator about that longest prefix, then
 about shorter ones, down to the first it places (or the one first fit places, or --questions
 asked), each with --seconds of CPU, and prints one row per question: the answer, its time and how
-it was checked (see mip_main.cpp). Then, per instance, whether f was decided: a verified packing
+it was checked (see mip_main.cpp); with --exact-up-to, also against an exact search. Then, per instance, whether f was decided: a verified packing
 of some prefix and an infeasibility one item longer (or no longer prefix left to ask).
 
 An answer shown wrong (a packing that is not one, an infeasibility that best fit refutes), or
@@ -19,6 +19,7 @@ infeasible), makes the exit status 1.
 """
 
 import argparse
+import functools
 import os
 import sys
 from pathlib import Path
@@ -49,6 +50,22 @@ def total_fit_length(caps, order):
         if total > room:
             return length
     return len(order)
+
+
+def exact_fits(caps, order, length):
+    """Whether the first `length` items of `order` can all be placed: a plain search over bins
+    of distinct room, remembering the rooms left, for instances of a dozen items or so."""
+    @functools.lru_cache(maxsize=None)
+    def place(i, rooms):
+        if i == length:
+            return True
+        s = order[i]
+        for j, r in enumerate(rooms):
+            if r >= s and (j == 0 or rooms[j - 1] != r):
+                if place(i + 1, tuple(sorted(rooms[:j] + (r - s,) + rooms[j + 1:]))):
+                    return True
+        return False
+    return place(0, tuple(sorted(caps)))
 
 
 def ask(args, path, length):
@@ -86,6 +103,9 @@ def questions(args, path):
         head = "| | | | | "
         if check.startswith("wrong") or answer.startswith("exit"):
             args.failures.append(f"{path}: prefix {k}: {answer} ({check})")
+        if answer in ("fits", "infeasible") and len(sizes) <= args.exact_up_to and (
+                exact_fits(caps, order, k) != (answer == "fits")):
+            args.failures.append(f"{path}: prefix {k}: {answer}, the exact search disagrees")
         if answer == "fits":
             break
         k -= 1
@@ -93,12 +113,8 @@ def questions(args, path):
     refuted = [k for k, (a, _) in answers.items() if a == "infeasible"]
     if placed and refuted and min(refuted) < max(placed):
         args.failures.append(f"{path}: prefix {max(placed)} placed, {min(refuted)} infeasible")
-    if low == high:
-        return True  # first fit reaches the longest prefix whose total fits: f is known
-    if placed:
-        f = max(placed)
-        return f == high or f + 1 in refuted
-    return False
+    f = max(placed + [low])  # first fit places a prefix of its own
+    return f == high or f + 1 in refuted
 
 
 def main():
@@ -115,6 +131,9 @@ def main():
                         help="CPU seconds CBC may take per question (default 10)")
     parser.add_argument("--questions", type=int, default=4,
                         help="questions per instance at most (default 4)")
+    parser.add_argument("--exact-up-to", type=int, default=0,
+                        help="check every answer against an exact search on instances of at "
+                        "most this many items (default 0: none)")
     parser.add_argument("--arc-flow", action="store_true", help="the arc-flow model")
     parser.add_argument("--no-preprocess", action="store_true", help="CBC's preprocessing off")
     parser.add_argument("--scratch", default=str(generate.REPO / "build" / "bench-scratch"),

@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
     }
   }
   if (arg >= argc) {
-    std::fprintf(stderr, "usage: binpack_mip [--arc-flow] [--seconds S] [--no-preprocess] "
-                         "INSTANCE LENGTH...\n");
+    std::fprintf(stderr,
+                 "usage: binpack_mip [--arc-flow] [--seconds S] [--no-preprocess] "
+                 "INSTANCE LENGTH...\n");
     return 1;
   }
   const int fd = ::open(argv[arg++], O_RDONLY | O_CLOEXEC);

@@ -2,9 +2,8 @@
 
 #include "mip_models.h"
 
-#include <unistd.h>
-
 #include <Cbc_C_Interface.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,9 +138,9 @@ Solved solve_compact(const Question& q, const SolveOptions& options) {
       if (classes.size[t] > room[b]) continue;
       if (program.columns() >= at(options.max_columns)) return {Answer::too_large, {}};
       const std::int64_t most = std::min(classes.count[t], room[b] / classes.size[t]);
-      program.add_column(0, static_cast<double>(most),
-                         {{static_cast<int>(t), 1.0},
-                          {bin_row[b], static_cast<double>(classes.size[t])}});
+      program.add_column(
+          0, static_cast<double>(most),
+          {{static_cast<int>(t), 1.0}, {bin_row[b], static_cast<double>(classes.size[t])}});
       column_of.emplace_back(t, b);
     }
   }
