@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/instance_reader.h"
 #include "mip_models.h"
-#include "solver/order_by_size.h"
-#include "solver/packing_state.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
+#include "solver/search/order_by_size.h"
 
 namespace {
 
