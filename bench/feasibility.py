@@ -69,7 +69,8 @@ def exact_fits(caps, order, length):
 
 
 def ask(args, path, length):
-    """(answer, CPU seconds, check) of the comparator on one prefix length."""
+    """(answer, CPU seconds, check) of the comparator on one prefix length: the seconds of the
+    answer itself, building the model included and checking it not."""
     cmd = [args.mip, "--seconds", f"{args.seconds:g}"]
     if args.arc_flow:
         cmd.append("--arc-flow")
@@ -82,7 +83,7 @@ def ask(args, path, length):
     fields = run.output.split()
     if run.status not in (0, 4) or len(fields) != 4:
         return f"exit status {run.status}", run.cpu, "-"
-    return fields[1].decode(), run.cpu, fields[3].decode()
+    return fields[1].decode(), float(fields[2]), fields[3].decode()
 
 
 def questions(args, path):

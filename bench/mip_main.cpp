@@ -11,9 +11,13 @@
 //   answer  fits | infeasible | unknown (no answer within the time) | too-large (model not built)
 //   check   for fits: verified (the packing was checked against the rooms) or wrong:<why>;
 //           for infeasible: confirmed:total (more size than room), confirmed:large-items (more
-//           items over half the largest room than bins that take them), confirmed:arc-flow-lp
+//           items over half the largest room than bins that take them), confirmed:size-classes
+//           (the items of some size or more have more size than the bins that take them),
+//           confirmed:arc-flow-lp
 //           (the arc-flow model's LP relaxation has no solution: a second model's word, in
-//           floating point, not a proof), wrong:best-fit (best fit decreasing places them), or
+//           floating point, not a proof), wrong:best-fit (best fit decreasing places them),
+//           wrong:packed-without-preprocessing (asked again with CBC's preprocessing off, it
+//           packs them), unverified:same-without-preprocessing (it says infeasible again), or
 //           unverified; "-" otherwise.
 //
 // Exit status 0; 1 on bad arguments or a rejected instance; 4 if any answer was shown wrong.
@@ -64,6 +68,22 @@ bool large_items_refute(const Question& q) {
   return false;
 }
 
+// Items of size s or more go only into bins of room s or more, so their total must fit those
+// bins' total room, for every s.
+bool size_classes_refute(const Question& q) {
+  std::vector<std::int64_t> room = q.room;
+  std::sort(room.rbegin(), room.rend());
+  std::int64_t size = 0, taking = 0;
+  std::size_t b = 0;
+  for (std::size_t i = 0; i < q.size.size(); ++i) {
+    size += q.size[i];
+    if (i + 1 < q.size.size() && q.size[i + 1] == q.size[i]) continue;
+    while (b < room.size() && room[b] >= q.size[i]) taking += room[b++];
+    if (size > taking) return true;
+  }
+  return false;
+}
+
 std::string check_infeasible(const Question& q, const binpack_mip::SolveOptions& options) {
   std::int64_t size = 0, room = 0;
   for (const std::int64_t s : q.size) size += s;
@@ -71,6 +91,7 @@ std::string check_infeasible(const Question& q, const binpack_mip::SolveOptions&
   if (best_fit_places(q)) return "wrong:best-fit";
   if (size > room) return "confirmed:total";
   if (large_items_refute(q)) return "confirmed:large-items";
+  if (size_classes_refute(q)) return "confirmed:size-classes";
   binpack_mip::SolveOptions lp = options;
   lp.relaxation = true;
   if (binpack_mip::solve_arc_flow(q, lp).answer == Answer::infeasible) {
@@ -143,6 +164,18 @@ int main(int argc, char** argv) {
       check = binpack_mip::is_packing(q, solved.packing, why) ? "verified" : "wrong:" + why;
     } else if (solved.answer == Answer::infeasible) {
       check = check_infeasible(q, options);
+      if (check == "unverified" && options.preprocess) {
+        // CBC's preprocessing has been seen to cut off packings: ask again without it.
+        binpack_mip::SolveOptions plain = options;
+        plain.preprocess = false;
+        const binpack_mip::Solved again =
+            arc_flow ? binpack_mip::solve_arc_flow(q, plain) : binpack_mip::solve_compact(q, plain);
+        if (again.answer == Answer::fits && binpack_mip::is_packing(q, again.packing, why)) {
+          check = "wrong:packed-without-preprocessing";
+        } else if (again.answer == Answer::infeasible) {
+          check = "unverified:same-without-preprocessing";
+        }
+      }
     }
     if (check.rfind("wrong", 0) == 0) status = 4;
     for (char& c : check) c = c == ' ' ? '-' : c;
