@@ -87,14 +87,18 @@ def ask(args, path, length):
 
 
 def questions(args, path):
-    """The rows of one instance and whether f was decided; failures are appended to args."""
+    """Prints the rows of one instance and says whether f was decided, None when first fit
+    decides it alone; failures are appended to args.failures."""
     caps, sizes = generate.read_instance_file(path)
     order = sorted(sizes, reverse=True)
     low, high = first_fit_length(caps, order), total_fit_length(caps, order)
     head = f"| {path.name} | {len(caps)} | {len(sizes)} | {low} | {high} "
     if low == len(order):
         print(head + "| - | everything fits by first fit | | |")
-        return True
+        return None
+    if low == high:
+        print(head + "| - | first fit reaches the longest prefix whose total fits | | |")
+        return None
     answers = {}
     k = high
     while k > low and len(answers) < args.questions:
@@ -159,8 +163,10 @@ def main():
     print(f"| instance | bins | items | first fit places | total fits up to | prefix asked "
           f"| CBC, {model} | CPU (limit {args.seconds:g} s) | check |")
     print("|---|---:|---:|---:|---:|---:|---|---:|---|")
-    decided = sum(questions(args, path) for path in files)
-    print(f"\nf decided on {decided} of {len(files)} instances.")
+    outcomes = [questions(args, path) for path in files]
+    asked = [o for o in outcomes if o is not None]
+    print(f"\nf decided on {sum(asked)} of the {len(asked)} instances asked about "
+          f"({len(outcomes) - len(asked)} more decided by first fit alone).")
     for failure in args.failures:
         print(f"FAILED: {failure}", file=sys.stderr)
     return 1 if args.failures else 0
