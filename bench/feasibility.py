@@ -15,7 +15,8 @@ of some prefix and an infeasibility one item longer (or no longer prefix left to
 
 An answer shown wrong (a packing that is not one, an infeasibility that best fit refutes), or
 answers that contradict each other (a longer prefix placed after a shorter one was called
-infeasible), makes the exit status 1.
+infeasible), makes the exit status 1. A question on which CBC crashed (Debian's CLP keeps its
+assertions, and one has been seen to fail) is shown as such, and listed, but is no failure.
 """
 
 import argparse
@@ -81,6 +82,8 @@ def ask(args, path, length):
     if not run.finished:
         return "unknown", run.cpu, "killed at the CPU limit"
     fields = run.output.split()
+    if run.status < 0:
+        return f"crashed (signal {-run.status})", run.cpu, "-"
     if run.status not in (0, 4) or len(fields) != 4:
         return f"exit status {run.status}", run.cpu, "-"
     return fields[1].decode(), float(fields[2]), fields[3].decode()
@@ -108,6 +111,8 @@ def questions(args, path):
         head = "| | | | | "
         if check.startswith("wrong") or answer.startswith("exit"):
             args.failures.append(f"{path}: prefix {k}: {answer} ({check})")
+        if answer.startswith("crashed"):
+            args.crashes.append(f"{path}: prefix {k}: {answer}")
         if answer in ("fits", "infeasible") and len(sizes) <= args.exact_up_to and (
                 exact_fits(caps, order, k) != (answer == "fits")):
             args.failures.append(f"{path}: prefix {k}: {answer}, the exact search disagrees")
@@ -158,7 +163,7 @@ def main():
                  for s in generate.family_seeds(args.family, args.seed, args.count)]
     if not files:
         parser.error("no instances given")
-    args.failures = []
+    args.failures, args.crashes = [], []
     model = "arc flow" if args.arc_flow else "compact"
     print(f"| instance | bins | items | first fit places | total fits up to | prefix asked "
           f"| CBC, {model} | CPU (limit {args.seconds:g} s) | check |")
@@ -167,6 +172,8 @@ def main():
     asked = [o for o in outcomes if o is not None]
     print(f"\nf decided on {sum(asked)} of the {len(asked)} instances asked about "
           f"({len(outcomes) - len(asked)} more decided by first fit alone).")
+    for crash in args.crashes:
+        print(f"CRASHED: {crash}", file=sys.stderr)
     for failure in args.failures:
         print(f"FAILED: {failure}", file=sys.stderr)
     return 1 if args.failures else 0
