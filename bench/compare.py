@@ -9,7 +9,7 @@
                                           peak-memory check
   compare.py [options] --published [DIR]  the tool and the comparator over
                                           DIR/*/{fit,short}/*.txt with a per-instance timeout
-                                          (default ../shared/bench)
+                                          (default bench/instances/published)
   compare.py [options] --scaled           the committed hard instances scaled to the top of the
                                           32-bit range, against their unscaled assignment
   compare.py [options] --smoke            a quick byte-for-byte check on small instances; exits
@@ -376,7 +376,7 @@ def million(args):
 
 
 def published(args):
-    root = Path(args.paths[0]) if args.paths else REPO.parent / "shared" / "bench"
+    root = Path(args.paths[0]) if args.paths else REPO / "bench" / "instances" / "published"
     timeout = args.published_timeout
     cp_timeout = args.cp_timeout
     rows, slow, failures, tsv = [], [], [], []

@@ -17,6 +17,7 @@ The same family and seed always give the same file.
 import argparse
 import functools
 import itertools
+import math
 import os
 import random
 import sys
@@ -211,6 +212,68 @@ def lp_gap(rng, copies=(1, 3, 5), triplet_bins=(2, 12)):
     return [capacity] * (3 * copies + triplet_bins), sizes
 
 
+def random_over(rng):
+    """100 bins of capacity 500-1500 and items of size 1-1000 added until their total is 0.5-3%
+    over the total capacity (the excess drawn per seed): random items that barely do not fit."""
+    caps = [rng.randint(500, 1500) for _ in range(100)]
+    target = sum(caps) * (1000 + rng.randint(5, 30)) // 1000
+    sizes, total = [], 0
+    while total <= target:
+        sizes.append(rng.randint(1, 1000))
+        total += sizes[-1]
+    return caps, sizes
+
+
+# Disk sizes a user meets, 250 GB to 4 TB, counted in MiB.
+DISK_MIB = [250 * 10**9 >> 20, 500 * 10**9 >> 20, 10**12 >> 20, 2 * 10**12 >> 20, 4 * 10**12 >> 20]
+
+
+def log_uniform_top(mean):
+    """The top U of a log-uniform distribution on [1, U] whose mean (U - 1) / ln U is `mean`."""
+    low, high = 1.0 + 1e-9, 2.0 * mean * math.log(mean + 2) + 2
+    for _ in range(200):
+        mid = (low + high) / 2
+        low, high = (mid, high) if (mid - 1) / math.log(mid) < mean else (low, mid)
+    return low
+
+
+def disks_mib(rng, over=101):
+    """11-60 disks of mixed sizes (250 GB to 4 TB, in MiB) and 100-1,600 files (at least eight
+    per disk) of log-uniform size from 1 MiB, scaled so that their total is `over` percent of the
+    room, none larger than the largest disk: a user's files that do not quite fit their disks."""
+    caps = [rng.choice(DISK_MIB) for _ in range(rng.randint(11, 60))]
+    count = rng.randint(max(100, 8 * len(caps)), 1600)
+    largest, target = max(caps), sum(caps) * over // 100
+    top = min(log_uniform_top(target / count), largest)
+    sizes = [math.exp(rng.uniform(0, math.log(top))) for _ in range(count)]
+    for _ in range(20):  # scale, clip at the largest disk, and scale again until it holds
+        scale = target / sum(sizes)
+        sizes = [min(largest, max(1, round(s * scale))) for s in sizes]
+        if abs(sum(sizes) - target) * 10_000 <= target:
+            break
+    return caps, sizes
+
+
+def trucks(rng, over=103):
+    """44 trucks of 24,000 kg and pallets of 200-1500 kg, most of them near full (1500 - 1300 u^3
+    for u uniform), added until their total is `over` percent of the trucks' load: about 900
+    pallets, slightly too many."""
+    caps = [24_000] * 44
+    target = sum(caps) * over // 100
+    sizes, total = [], 0
+    while total <= target:
+        sizes.append(1500 - int(1300 * rng.random() ** 3))
+        total += sizes[-1]
+    return caps, sizes
+
+
+def heavy_over(rng, items=100_000):
+    """`items` items of size 1-100 into 333 equal bins that hold a third of their total: two
+    thirds of the size must go, and nearly every attempt drops an item no smaller than the last."""
+    sizes = [rng.randint(1, 100) for _ in range(items)]
+    return [sum(sizes) // (3 * 333)] * 333, sizes
+
+
 def medium_fit(rng):
     """20,000 items of size 1-1000 into 200 unequal bins, with 5% slack: everything fits, and the
     reference search still finishes (its ordering is quadratic)."""
@@ -350,7 +413,8 @@ def magnitude_kind(seed):
 FAMILIES = {
     f.__name__: f
     for f in (hard_small, million_fit, million_small, many_drops, over_half, over_half_small, wide,
-              wide_over, medium_fit, medium_drops, medium_tight, small)
+              wide_over, medium_fit, medium_drops, medium_tight, small, random_over,
+              disks_mib, trucks, heavy_over)
 }
 FAMILIES["bytes"] = million_bytes
 FAMILIES["over_half_bytes"] = over_half_bytes
@@ -360,6 +424,9 @@ FAMILIES["lp_gap"] = lp_gap
 FAMILIES["lp_gap_large"] = functools.partial(lp_gap, copies=(3, 5, 7), triplet_bins=(20, 40))
 # The same draws at 100 bins: as hard for their size, since each bin's room differs.
 FAMILIES["wide_over_100"] = functools.partial(wide_over, bins=100)
+# Further from fitting: a tenth more than the disks hold.
+FAMILIES["disks_mib_110"] = functools.partial(disks_mib, over=110)
+FAMILIES["heavy_over_1m"] = functools.partial(heavy_over, items=1_000_000)
 for _n in (60, 120):
     FAMILIES[f"triplet_fit_{_n}"] = functools.partial(triplets, items=_n, short=False)
     FAMILIES[f"triplet_short_{_n}"] = functools.partial(triplets, items=_n, short=True)
@@ -370,9 +437,12 @@ ALL_FAMILIES = sorted([*FAMILIES, *SEEDED])
 
 def stream_name(family):
     """The name the random stream is drawn from: fit and short triplets of one seed share their
-    items, the short one having a bin fewer."""
+    items, the short one having a bin fewer; the disks at 101% and 110% of one seed share their
+    disks and the shape of their files."""
     if family.startswith("triplet_"):
         return "triplet_" + family.rsplit("_", 1)[1]
+    if family == "disks_mib_110":
+        return "disks_mib"
     return family
 
 
