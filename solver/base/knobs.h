@@ -112,6 +112,10 @@ inline constexpr std::uint64_t SETTLE_STEPS = 20000;
 // drops are many and each settled at once, the questions cost no more than the drops themselves.
 inline constexpr std::uint64_t WITNESS_STEPS_FIRST = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 10;
+// default 4; 1 to 64. A witness search is tried only with steps for this many passes over the
+// items and the bins: with fewer it can do nothing a first fit has not done, and setting up its
+// placement for a very large question would cost more than the question settles.
+inline constexpr std::uint64_t WITNESS_PASSES_LEAST = 4;
 
 // default 1 << 14 and 256; any. Reachable totals kept as lists may cost a fixed amount per exact
 // search plus a share per node it has visited, so that a short search never pays for long lists.

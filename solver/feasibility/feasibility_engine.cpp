@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "solver/base/index.h"
+#include "solver/base/knobs.h"
 #include "solver/feasibility/placement_check.h"
 
 namespace binpack {
@@ -44,7 +45,7 @@ bool FeasibilityEngine::find_witness(std::span<const std::int32_t> sizes,
                                      SearchCounters& counters) {
   assert(witness.size() == sizes.size() && (hint.empty() || hint.size() == sizes.size()));
   last_witness_work_ = 0;
-  if (work_limit < sizes.size()) return false;  // a witness search reads every item at least
+  if (work_limit < knobs::WITNESS_PASSES_LEAST * (sizes.size() + rooms.size())) return false;
   // A witness is trusted only once checked: the search is free to be clever.
   const bool found = witness_search_.find(sizes, rooms, hint, witness, work_limit);
   last_witness_work_ = witness_search_.last_work();

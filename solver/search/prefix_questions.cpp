@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "solver/base/knobs.h"
 #include "solver/feasibility/placement_check.h"
 
 namespace binpack {
@@ -27,7 +28,7 @@ Feasibility PrefixQuestions::ask(PackingState& state, PlacementSearch& search, s
   const auto n = static_cast<std::size_t>(length);
   const std::span<const std::int32_t> sizes(state.item_size.data(), n);
   last_witness_work_ = 0;
-  if (witness_work >= n) {  // a witness search reads every item at least
+  if (witness_work >= knobs::WITNESS_PASSES_LEAST * (n + capacity_.size())) {
     // The witness search starts from the longest placement at hand of a shorter prefix: the one
     // it found last, or the smallest placement the search keeps.
     hint_.assign(n, NO_BIN);
