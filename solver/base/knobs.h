@@ -107,11 +107,17 @@ inline constexpr std::uint64_t SETTLE_STEPS = 20000;
 
 // --- search/ ---------------------------------------------------------------------------------
 
-// default 1 << 20 and 1 << 10; any. Witness searches may take together a start of this many
+// default 1 << 20 and 1 << 6; any. Witness searches may take together a start of this many
 // steps plus as many per node the search has entered (and one per item first fit placed): where
 // drops are many and each settled at once, the questions cost no more than the drops themselves.
+// A larger start settles tight prefixes whose witness needs a long exchange search at once; more
+// per node makes runs whose witnesses keep missing pay for them in step with their search.
 inline constexpr std::uint64_t WITNESS_STEPS_FIRST = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 10;
+inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 6;
+// default 4; 1 to 64. What a witness search that finds nothing costs the budget above, per step
+// it took. More: fewer searches on runs whose prefixes are barely infeasible, and fewer witnesses
+// where one success follows many misses.
+inline constexpr std::uint64_t WITNESS_MISS_WEIGHT = 4;
 // default 4; 1 to 64. A witness search is tried only with steps for this many passes over the
 // items and the bins: with fewer it can do nothing a first fit has not done, and setting up its
 // placement for a very large question would cost more than the question settles.

@@ -96,7 +96,12 @@ class WitnessBudget {
         start_ + knobs::WITNESS_STEPS_PER_NODE * counters.nodes + counters.greedy_places;
     return earned > spent_ ? std::min(most, earned - spent_) : 0;
   }
-  void spent(std::uint64_t steps) { spent_ += steps; }
+  // A search that found no witness costs WITNESS_MISS_WEIGHT times its steps: where witnesses
+  // keep missing, as on prefixes that are barely infeasible, the searches grow rarer, and the
+  // run pays for them no more than a fraction of what its own search does.
+  void spent(std::uint64_t steps, bool found) {
+    spent_ += found ? steps : knobs::WITNESS_MISS_WEIGHT * steps;
+  }
 
  private:
   std::uint64_t start_ = knobs::WITNESS_STEPS_FIRST;
@@ -220,8 +225,10 @@ class Attempts {
     // Nothing to answer with: the attempt is left to the search at once.
     if (limit == 0 && work == 0) return Feasibility::unknown;
     const std::uint64_t before = search_.counters().nodes;
+    const std::uint64_t witnessed = search_.counters().yes_by_witness;
     const Feasibility answer = questions_.ask(state_, search_, length, placed_, work, limit);
-    witness_budget_.spent(questions_.last_witness_work());
+    witness_budget_.spent(questions_.last_witness_work(),
+                          search_.counters().yes_by_witness > witnessed);
     if (limit > 0) {
       budget_.spent(search_.counters().nodes - before, length, answer == Feasibility::unknown);
     }
@@ -230,7 +237,8 @@ class Attempts {
     const std::uint64_t more = witness_budget_.limit(search_.counters(), witness_work(length));
     if (more <= work || more < static_cast<std::uint64_t>(length)) return answer;
     const Feasibility second = questions_.ask(state_, search_, length, placed_, more, 0);
-    witness_budget_.spent(questions_.last_witness_work());
+    witness_budget_.spent(questions_.last_witness_work(),
+                          search_.counters().yes_by_witness > witnessed);
     return second;
   }
 
