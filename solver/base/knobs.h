@@ -114,6 +114,13 @@ inline constexpr std::uint64_t SETTLE_STEPS = 20000;
 // per node makes runs whose witnesses keep missing pay for them in step with their search.
 inline constexpr std::uint64_t WITNESS_STEPS_FIRST = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t WITNESS_STEPS_PER_NODE = std::uint64_t{1} << 6;
+// default 4; 1 to 64. The start above is at most this many steps per item and bin of the run: a
+// few passes of a greedy packer, so that a run its search settles at once never pays for more.
+inline constexpr std::uint64_t WITNESS_STEPS_PER_SLOT = 4;
+// default 8; 4 to 64. Passes over the items and bins a question's first witness search may take
+// where the search may try the question as well; the exchange search gets the rest only where
+// that try runs out. More: fewer tries, and more work on questions a try would answer for less.
+inline constexpr std::uint64_t WITNESS_GLANCE_PASSES = 8;
 // default 4; 1 to 64. What a witness search that finds nothing costs the budget above, per step
 // it took. More: fewer searches on runs whose prefixes are barely infeasible, and fewer witnesses
 // where one success follows many misses.

@@ -88,7 +88,12 @@ class TryBudget {
 // questions then cost no more than the drops themselves.
 class WitnessBudget {
  public:
-  WitnessBudget() = default;
+  // The start follows the size of the question, items times bins, so that a small run that its
+  // search settles at once never pays for a long witness search.
+  explicit WitnessBudget(const PackingState& state)
+      : start_(std::min(knobs::WITNESS_STEPS_FIRST,
+                        knobs::WITNESS_STEPS_PER_SLOT * static_cast<std::uint64_t>(state.item_count) *
+                            static_cast<std::uint64_t>(state.bin_count))) {}
 
   // What the next witness search may take, at most `most`.
   std::uint64_t limit(const SearchCounters& counters, std::uint64_t most) const {
@@ -104,7 +109,7 @@ class WitnessBudget {
   }
 
  private:
-  std::uint64_t start_ = knobs::WITNESS_STEPS_FIRST;
+  std::uint64_t start_;
   std::uint64_t spent_ = 0;
 };
 
@@ -131,6 +136,8 @@ class Attempts {
         patience_(patience),
         fitting_(state),
         budget_(state, patience),
+        witness_budget_(state),
+        bins_(static_cast<std::uint64_t>(state.bin_count)),
         questions_(engine) {
     questions_.start(state);
   }
@@ -221,9 +228,15 @@ class Attempts {
     // The next position alone is what extending the smallest placement asks anyway, and with no
     // limit: a try there would only lose its nodes when it runs out.
     const std::uint64_t limit = length > placed_ + 1 ? budget_.limit(search_.counters()) : 0;
-    const std::uint64_t work = witness_budget_.limit(search_.counters(), witness_work(length));
+    const std::uint64_t earned = witness_budget_.limit(search_.counters(), witness_work(length));
     // Nothing to answer with: the attempt is left to the search at once.
-    if (limit == 0 && work == 0) return Feasibility::unknown;
+    if (limit == 0 && earned == 0) return Feasibility::unknown;
+    // Where the search may try too, the witness search first takes only a few greedy passes: most
+    // questions that a long exchange search would answer, the search's try answers for less, and
+    // the exchange search gets what it has earned only where that try ran out.
+    const std::uint64_t glance =
+        knobs::WITNESS_GLANCE_PASSES * (static_cast<std::uint64_t>(length) + bins_);
+    const std::uint64_t work = limit > 0 ? std::min(earned, glance) : earned;
     const std::uint64_t before = search_.counters().nodes;
     const std::uint64_t witnessed = search_.counters().yes_by_witness;
     const Feasibility answer = questions_.ask(state_, search_, length, placed_, work, limit);
@@ -292,6 +305,7 @@ class Attempts {
   FittingPrefix fitting_;
   TryBudget budget_;
   WitnessBudget witness_budget_;
+  std::uint64_t bins_;  // the bin count, for the witness search's passes
   PrefixQuestions questions_;
   std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
   std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
