@@ -26,9 +26,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "reader/byte_source.h"
+#include "reader/instance_reader.h"
+#include "solver/base/packing_state.h"
 #include "solver/feasibility/witness_search.h"
 #include "support/random_draws.h"
 
@@ -107,17 +111,14 @@ Instance trucks(Random& random) {
   return in;
 }
 
+// A published instance, read by the tool's own reader; an unreadable file is an empty question.
 Instance read_instance(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  Instance in;
-  std::int32_t count = 0;
-  file >> count;
-  in.capacity.resize(static_cast<std::size_t>(count));
-  for (auto& c : in.capacity) file >> c;
-  file >> count;
-  in.size.resize(static_cast<std::size_t>(count));
-  for (auto& s : in.size) file >> s;
-  return in;
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  binpack::StringSource source(text);
+  binpack::PackingState state;
+  if (!binpack::read_instance(source, state)) return {};
+  return {state.bin_room, state.item_size};
 }
 
 bool valid(const Instance& in, const Numbers& bin_of) {

@@ -109,15 +109,11 @@ bool PlacementSearch::rooms_consistent(const PackingState& state, std::int32_t p
 // its earlier bins were ruled out under the equal-size rule too, so its failure is not a fact
 // about its rooms alone.
 void PlacementSearch::resume(const PackingState& state, std::int32_t depth) {
+  enter(depth);
   SearchFrame& frame = frames_[at(depth)];
   frame.saved_bin = state.item_bin[at(depth)];
   frame.tried_begin = 0;
-  frame.dominant_bin = -1;
-  frame.checked = false;
-  frame.looked_long = false;
   frame.impure = true;
-  frame.entered_at = counters_.nodes;
-  frame.recheck_at = counters_.nodes + long_node_wait_;
 }
 
 void PlacementSearch::enter(std::int32_t depth) {
