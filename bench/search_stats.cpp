@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
   line("unknown_answers", counters.unknown_answers);
   line("question_nodes", counters.question_nodes);
   line("fallback_attempts", counters.fallback_attempts);
+  line("top_witnesses", counters.top_witnesses);
   line("descent_steps", counters.descent_steps);
+  line("descent_moves", counters.descent_moves);
+  line("descent_exchanges", counters.descent_exchanges);
   line("descent_exact", counters.descent_exact);
   for (std::size_t r = 0; r < binpack::REFUTER_COUNT; ++r) {
     const auto refuter = static_cast<binpack::Refuter>(r);

@@ -44,6 +44,9 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.fallback_attempts += counters.fallback_attempts;
       total.descent_steps += counters.descent_steps;
       total.descent_exact += counters.descent_exact;
+      total.descent_exchanges += counters.descent_exchanges;
+      total.descent_moves += counters.descent_moves;
+      total.top_witnesses += counters.top_witnesses;
       for (std::size_t r = 0; r < REFUTER_COUNT; ++r) total.refuted[r] += counters.refuted[r];
     }
   }
@@ -108,6 +111,47 @@ TEST(StingyTriesDifferential, QuestionsAndTriesEndEveryWay) {
   EXPECT_GT(stingy.fitting_tries, stingy.fitting_placed + stingy.fitting_refuted);
 }
 
+// Stingy tries, and witness searches given a few passes over a question, so that steps of the
+// extension soon earn their looks at the longest length still open: those looks come from inside
+// the step's search and end some of the attempts.
+SearchPatience witnessed_extensions() {
+  SearchPatience patience = stingy_tries();
+  patience.witness_work_first = 0;
+  patience.witness_work_per_item = 16;
+  return patience;
+}
+
+class WitnessedExtensionDifferential : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(WitnessedExtensionDifferential, MatchesLiteralSearch) {
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, witnessed_extensions());
+}
+
+TEST(WitnessedExtensionDifferential, WitnessesEndExtensions) {
+  EXPECT_GT(counters_over_families(witnessed_extensions()).top_witnesses, 0u);
+}
+
+// Every residual of the final descent put to questions, none to the exact ordered search at once,
+// which on instances this small would take nearly all of them: the descent moves items lower both
+// by exchanging two bins' later contents in its witness and by questions answered yes.
+SearchPatience questioned_descent() {
+  SearchPatience patience;
+  patience.descent_exact_items = 0;
+  return patience;
+}
+
+class QuestionedDescentDifferential : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(QuestionedDescentDifferential, MatchesLiteralSearch) {
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, questioned_descent());
+}
+
+TEST(QuestionedDescentDifferential, ExchangesAndQuestionsMoveItems) {
+  const SearchCounters total = counters_over_families(questioned_descent());
+  EXPECT_GT(total.descent_exchanges, 0u);
+  EXPECT_GT(total.descent_moves, 0u);
+}
+
 // An attempt that fails where the one before did, with an item there no smaller than the one
 // dropped, is settled without a search: across the families, that happens.
 TEST(Differential, RepeatedFailuresAreKnownWithoutSearch) {
@@ -129,6 +173,14 @@ TEST_P(CountedPrefixDifferential, MatchesLiteralSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CountedPrefixDifferential,
+                         ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+
+INSTANTIATE_TEST_SUITE_P(Families, WitnessedExtensionDifferential,
+                         ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+
+INSTANTIATE_TEST_SUITE_P(Families, QuestionedDescentDifferential,
                          ::testing::ValuesIn(family_chunks(1, false)),
                          [](const auto& info) { return info.param.name(); });
 

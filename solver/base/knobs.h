@@ -134,6 +134,14 @@ inline constexpr std::uint64_t WITNESS_PASSES_LEAST = 4;
 // search plus a share per node it has visited, so that a short search never pays for long lists.
 inline constexpr std::size_t SUMS_ALLOWANCE_BASE = std::size_t{1} << 14;
 inline constexpr std::size_t SUMS_ALLOWANCE_PER_NODE = 256;
+// default 4096; 0 to any. Steps the descent may take looking for later items of a lower bin
+// that make way for the item it moves there. More: fewer questions, more lost where none do.
+inline constexpr std::uint32_t DESCENT_MOVE_STEPS = 4096;
+// default 4; 1 to 64. Steps the witness searches that look at the longest open length while a
+// step of the extension searches earn per tick of its poll (stop_poll.h): a tick of a node that
+// solves LPs takes far longer than a step, so at 4 the looks take a few percent of such a
+// search. Larger: looks sooner and more often, also on steps that would end anyway.
+inline constexpr std::uint64_t TOP_STEPS_PER_TICK = 4;
 // default 64; 1 to 1024. A try at the fitting prefix is charged a node per this many items of
 // its prefix for its start: the bounds on the whole prefix read every item.
 inline constexpr std::uint64_t TRY_ITEMS_PER_NODE = 64;

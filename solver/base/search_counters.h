@@ -57,7 +57,11 @@ struct SearchCounters {
   std::uint64_t question_nodes = 0;     // nodes questions took (those of the attempt's own search
                                         // are counted in `nodes` too)
   std::uint64_t fallback_attempts = 0;  // attempts the questions left open, settled as before
+  std::uint64_t top_witnesses = 0;      // extensions ended by a witness at the longest length open
   std::uint64_t descent_steps = 0;      // positions the witness-led descent placed
+  std::uint64_t descent_moves = 0;      // positions it moved lower by a question answered yes
+  std::uint64_t descent_exchanges = 0;  // positions it moved lower by rearranging its witness
+                                        // (two bins' later parts, or one item), no question asked
   std::uint64_t descent_exact = 0;      // residuals of the descent left to the exact search
   std::array<std::uint64_t, REFUTER_COUNT> refuted{};  // nodes each refuter closed
 

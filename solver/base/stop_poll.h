@@ -26,6 +26,9 @@ class StopPoll {
   void tick() {
     if (--left_ == 0) [[unlikely]] look();
   }
+  // Ticks so far: a rough measure of time where a count of nodes is none, since a node that
+  // solves an LP ticks once per pivot.
+  std::uint64_t ticks() const { return looks_ * LOOK_EVERY + (LOOK_EVERY - left_); }
   // The counters of the run, for the owner to report progress from; set by the search, which
   // keeps them alive while it ticks.
   void watch(const SearchCounters* counters) { counters_ = counters; }
@@ -39,10 +42,12 @@ class StopPoll {
  private:
   void look() {
     left_ = LOOK_EVERY;
+    ++looks_;
     if (should_stop(counters_)) throw SearchStopped{};
   }
 
-  std::uint32_t left_ = LOOK_EVERY;          // ticks until the next look
+  std::uint64_t looks_ = 0;                   // looks so far, LOOK_EVERY ticks each
+  std::uint32_t left_ = LOOK_EVERY;           // ticks until the next look
   const SearchCounters* counters_ = nullptr;  // the running search's, or null
 };
 

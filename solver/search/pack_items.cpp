@@ -196,12 +196,68 @@ class Attempts {
           continue;
         }
       }
-      if (!search_.place_prefix(state_, placed_ + 1)) break;
+      // One position further. While that step takes long, the witness search looks again at the
+      // longest length still open; a placement found there ends the attempt (TopWitness).
+      TopWitness top(*this, infeasible_from);
+      const auto step = search_.place_next(state_, placed_ + 1, top);
+      if (step == PlacementSearch::Completion::infeasible) break;
+      if (step == PlacementSearch::Completion::unknown) return known_;  // the witness found it
       ++placed_;
     }
     known_ = placed_;
     return placed_;
   }
+
+  // While a step of the extension searches, the witness search looks at the longest length still
+  // open, each time with twice the work it last missed with: a tight prefix whose placement the
+  // local search needs long to find would otherwise wait for the ordered search to refute every
+  // smaller placement first. The step earns those looks as it runs, in ticks of its poll, which
+  // follow its time more closely than its nodes (a node ticks once per LP pivot): a step settled
+  // at once has none, and a long one a share of its time (knobs::TOP_STEPS_PER_TICK). They come
+  // from inside the step's search, which goes on where it stands when nothing is found; a placement
+  // found stops it, and with the length above proved infeasible, that length is the attempt's
+  // failure (known_).
+  class TopWitness final : public SearchInterrupt {
+   public:
+    TopWitness(Attempts& attempts, std::int32_t infeasible_from)
+        : attempts_(attempts), top_(infeasible_from - 1), start_(attempts.ticks()) {
+      if (top_ != attempts_.top_length_) {
+        attempts_.top_length_ = top_;
+        attempts_.top_work_ = attempts_.witness_work(top_);
+      }
+    }
+    std::uint64_t next_look() override {
+      const Attempts& a = attempts_;
+      if (top_ <= std::max(a.known_, a.placed_)) return std::numeric_limits<std::uint64_t>::max();
+      return std::max(a.ticks() + 1, start_ + (spent_ + a.top_work_) / knobs::TOP_STEPS_PER_TICK);
+    }
+    bool stop() override {
+      Attempts& a = attempts_;
+      // Mid-search the placement of the shorter prefix is not at hand: a known length of 0 makes
+      // the last witness the hint.
+      std::int32_t no_placement = 0;
+      [[maybe_unused]] const std::uint64_t witnessed = a.search_.counters().yes_by_witness;
+      const Feasibility answer =
+          a.questions_.ask(a.state_, a.search_, top_, no_placement, a.top_work_, 0);
+      spent_ += a.questions_.last_witness_work();
+      if (answer != Feasibility::yes) {
+        a.top_work_ *= 2;
+        return false;
+      }
+      assert(a.search_.counters().yes_by_witness > witnessed);
+      a.known_ = top_;
+      ++a.search_.counters().top_witnesses;
+      return true;
+    }
+
+   private:
+    Attempts& attempts_;
+    std::int32_t top_;
+    std::uint64_t start_;      // the poll's ticks when the step began
+    std::uint64_t spent_ = 0;  // the steps the looks have taken
+  };
+
+  std::uint64_t ticks() const { return search_.poll().ticks(); }
 
   PackingState& state_;
   PlacementSearch& search_;
@@ -212,6 +268,8 @@ class Attempts {
   WitnessBudget witness_budget_;
   std::uint64_t bins_;  // the bin count, for the witness search's passes
   PrefixQuestions questions_;
+  std::int32_t top_length_ = -1;  // the length the last TopWitness looked at
+  std::uint64_t top_work_ = 0;    // the work its next look may take
   std::int32_t placed_ = 0;  // positions 0..placed_-1 hold the smallest placement of that prefix
   std::int32_t known_ = 0;   // a prefix this long can be placed (placed_ <= known_)
 };

@@ -195,6 +195,15 @@ bool PlacementSearch::place_prefix(PackingState& state, std::int32_t count) {
          Completion::placed;
 }
 
+PlacementSearch::Completion PlacementSearch::place_next(PackingState& state, std::int32_t count,
+                                                        SearchInterrupt& interrupt) {
+  interrupt_ = &interrupt;
+  const Completion result =
+      search(state, count, count - 1, std::numeric_limits<std::uint64_t>::max());
+  interrupt_ = nullptr;
+  return result;
+}
+
 PlacementSearch::Completion PlacementSearch::place_longer(PackingState& state, std::int32_t placed,
                                                           std::int32_t count,
                                                           std::uint64_t node_limit) {
@@ -213,6 +222,8 @@ PlacementSearch::Completion PlacementSearch::search(PackingState& state, std::in
   ++counters_.exact_searches;
   greedy_ = GreedyRun{};  // the search may move any item and give any room back
   nodes_before_ = counters_.nodes;
+  std::uint64_t look_at =
+      interrupt_ != nullptr ? interrupt_->next_look() : std::numeric_limits<std::uint64_t>::max();
   if (frames_.size() <= at(count)) frames_.resize(std::max(at(count) + 1, 2 * frames_.size()));
   items_.begin_prefix(state, count, rooms_.empty().largest, size_unit_, budget_.sums_bytes);
 
@@ -233,8 +244,14 @@ PlacementSearch::Completion PlacementSearch::search(PackingState& state, std::in
   std::int32_t last_bin = -1;  // the bin last tried at `depth`, -1 for none yet
   for (;;) {
     poll_->tick();
-    if (counters_.nodes - nodes_before_ >= node_limit) {
-      // Out of nodes: take back the path below the known placement and put that back.
+    bool stopped = counters_.nodes - nodes_before_ >= node_limit;
+    if (poll_->ticks() >= look_at) [[unlikely]] {
+      stopped = stopped || interrupt_->stop();
+      look_at = interrupt_->next_look();
+    }
+    if (stopped) {
+      // Out of nodes, or interrupted: take back the path below the known placement and put that
+      // back.
       for (std::int32_t p = resumed_from; p < depth; ++p) unplace(state, p);
       for (std::int32_t p = resumed_from; p < start; ++p) place(state, p, frames_[at(p)].saved_bin);
       assert(rooms_consistent(state, start));

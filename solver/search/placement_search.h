@@ -23,6 +23,17 @@
 
 namespace binpack {
 
+// What a long search asks, now and then, whether to stop: the owner's chance to settle the
+// question another way while the search runs, without restarting it when that fails.
+class SearchInterrupt {
+ public:
+  virtual ~SearchInterrupt() = default;
+  // The tick of the search's poll at which to ask next (StopPoll::ticks()).
+  virtual std::uint64_t next_look() = 0;
+  // True: stop the search now. Must not change the state the search works on.
+  virtual bool stop() = 0;
+};
+
 class PlacementSearch {
  public:
   explicit PlacementSearch(const SearchPatience& patience = SearchPatience{})
@@ -72,6 +83,11 @@ class PlacementSearch {
   // whose subtrees hold slack that the later items would have filled.
   Completion place_longer(PackingState& state, std::int32_t placed, std::int32_t count,
                           std::uint64_t node_limit);
+  // place_prefix, asking `interrupt` whether to stop each time the poll's ticks reach its
+  // next_look(). Post: as place_prefix, or unknown when the interrupt stopped it, with the
+  // placement of positions 0..count-2 and the rooms as before. What the search learnt is kept:
+  // it holds for this prefix and every longer one.
+  Completion place_next(PackingState& state, std::int32_t count, SearchInterrupt& interrupt);
 
   // Forgets what depends on the items at `position` and later; called after they change.
   void items_changed_from(const PackingState& state, std::int32_t position);
@@ -80,6 +96,7 @@ class PlacementSearch {
   const SearchCounters& counters() const { return counters_; }
   SearchCounters& counters() { return counters_; }
   StopPoll& poll() { return *poll_; }
+  const StopPoll& poll() const { return *poll_; }
 
  private:
   Completion search(PackingState& state, std::int32_t count, std::int32_t start,
@@ -121,6 +138,7 @@ class PlacementSearch {
   std::vector<SearchFrame> frames_;        // frames_[d]: the node at depth d, for d < count
   std::vector<std::int32_t> tried_worth_;  // worths of rooms that failed, per open node
   std::uint64_t nodes_before_ = 0;         // counters_.nodes when this exact search began
+  SearchInterrupt* interrupt_ = nullptr;   // asked by the running search, if any (place_next)
 };
 
 }  // namespace binpack

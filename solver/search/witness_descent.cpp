@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "solver/base/index.h"
+#include "solver/base/knobs.h"
 #include "solver/feasibility/placement_check.h"
 
 namespace binpack {
@@ -27,6 +28,7 @@ class Descent {
   void run(std::int32_t placed) {
     placed_ = placed;
     if (placed > 0 && !agrees_below(placed)) adopt_old_prefix(placed);
+    count_rests(0);
     // While the descent has chosen what the smallest placement of positions 0..placed-1 chose,
     // that placement's next bin bounds the choice from below: any lower bin would give that
     // prefix a smaller placement.
@@ -86,6 +88,12 @@ class Descent {
     const auto bins = static_cast<std::int32_t>(room_.size());
     for (std::int32_t b = floor; b < chosen && b < bins; ++b) {
       if (room_[at(b)] < size) continue;
+      // Where what the witness puts into the two bins from here on can change places, it gives a
+      // witness with the item in the lower bin at no cost: no question to ask.
+      if (exchange_rests(p, b, chosen) || move_into(p, b, chosen)) {
+        chosen = b;
+        break;
+      }
       // Rooms of equal worth pose the same question.
       if (std::find(tried_.begin(), tried_.end(), room_[at(b)]) != tried_.end()) continue;
       tried_.push_back(room_[at(b)]);
@@ -102,12 +110,117 @@ class Descent {
       }
       if (answer == Feasibility::yes) {
         std::copy(found_.begin(), found_.end(), witness_.begin() + p + 1);
+        witness_[at(p)] = b;
+        count_rests(p);
+        ++counters_.descent_moves;
         chosen = b;
         break;
       }
     }
     state_.item_bin[at(p)] = chosen;
     room_[at(chosen)] -= size;
+    rest_[at(chosen)] -= size;
+    return true;
+  }
+
+  // rest_[b]: the total the witness puts into bin b at positions p and later; and each bin's
+  // positions from p on, as the witness has them now.
+  void count_rests(std::int32_t p) {
+    rest_.assign(room_.size(), 0);
+    first_.assign(room_.size(), -1);
+    next_.resize(witness_.size());
+    for (std::int32_t q = count_ - 1; q >= p; --q) {
+      const std::int32_t bin = witness_[at(q)];
+      rest_[at(bin)] += state_.item_size[at(q)];
+      next_[at(q)] = first_[at(bin)];
+      first_[at(bin)] = q;
+    }
+  }
+
+  // Pre: the witness places positions p and later into room_, item p into `upper`. Post, true: it
+  // still does, with item p in `lower`: moved there where it fits beside lower's part, or where
+  // some of lower's later items make way for it by going to `upper`, whose part loses item p.
+  bool move_into(std::int32_t p, std::int32_t lower, std::int32_t upper) {
+    const std::int32_t size = state_.item_size[at(p)];
+    const std::int64_t need = rest_[at(lower)] + size - room_[at(lower)];
+    if (need > 0) {
+      // The bin's list is as count_rests left it: an item moved out since is skipped, and one
+      // moved in is missing, which only misses a chance.
+      out_.clear();
+      for (std::int32_t q = first_[at(lower)]; q >= 0; q = next_[at(q)]) {
+        if (q > p && witness_[at(q)] == lower) out_.push_back(q);
+      }
+      const std::int64_t most = room_[at(upper)] - rest_[at(upper)] + size;
+      if (!choose_out(need, most)) return false;
+      for (const std::int32_t q : out_) {
+        witness_[at(q)] = upper;
+        rest_[at(lower)] -= state_.item_size[at(q)];
+        rest_[at(upper)] += state_.item_size[at(q)];
+      }
+    }
+    witness_[at(p)] = lower;
+    rest_[at(upper)] -= size;
+    rest_[at(lower)] += size;
+    ++counters_.descent_exchanges;
+    return true;
+  }
+
+  // Of the positions in out_, keeps a set whose sizes sum to between `least` and `most`, found by
+  // a depth-first search over them in order within knobs::DESCENT_MOVE_STEPS steps; false when
+  // none was found.
+  bool choose_out(std::int64_t least, std::int64_t most) {
+    const auto n = static_cast<std::int32_t>(out_.size());
+    suffix_.assign(out_.size() + 1, 0);
+    for (std::int32_t k = n - 1; k >= 0; --k) {
+      suffix_[at(k)] = suffix_[at(k) + 1] + state_.item_size[at(out_[at(k)])];
+    }
+    if (suffix_[0] < least) return false;
+    // taken_[k]: whether out_[k] is in the set; the search backs up to the last one taken.
+    taken_.assign(out_.size(), 0);
+    std::int64_t sum = 0;
+    std::int32_t k = 0;
+    for (std::uint32_t steps = 0; steps < knobs::DESCENT_MOVE_STEPS; ++steps) {
+      if (sum >= least) break;
+      if (k < n && sum + suffix_[at(k)] >= least) {
+        const std::int32_t size = state_.item_size[at(out_[at(k)])];
+        if (sum + size <= most) {
+          taken_[at(k)] = 1;
+          sum += size;
+        }
+        ++k;
+        continue;
+      }
+      // Back up: drop the last item taken and go on past it.
+      std::int32_t last = k - 1;
+      while (last >= 0 && taken_[at(last)] == 0) --last;
+      if (last < 0) return false;
+      taken_[at(last)] = 0;
+      sum -= state_.item_size[at(out_[at(last)])];
+      k = last + 1;
+    }
+    if (sum < least) return false;
+    std::int32_t kept = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+      if (taken_[at(j)] != 0) out_[at(kept++)] = out_[at(j)];
+    }
+    out_.resize(at(kept));
+    return true;
+  }
+
+  // Pre: the witness places positions p and later into room_, item p into `upper`. Post, true: it
+  // still does, with the two bins' parts from p on exchanged, so that item p is in `lower`.
+  bool exchange_rests(std::int32_t p, std::int32_t lower, std::int32_t upper) {
+    if (rest_[at(upper)] > room_[at(lower)] || rest_[at(lower)] > room_[at(upper)]) return false;
+    for (std::int32_t q = p; q < count_; ++q) {
+      std::int32_t& bin = witness_[at(q)];
+      if (bin == lower) {
+        bin = upper;
+      } else if (bin == upper) {
+        bin = lower;
+      }
+    }
+    std::swap(rest_[at(lower)], rest_[at(upper)]);
+    ++counters_.descent_exchanges;
     return true;
   }
 
@@ -142,6 +255,14 @@ class Descent {
   std::uint64_t work_spent_ = 0;       // by the questions so far, as limits_.work_most counts it
   std::vector<std::int32_t> room_;     // per bin: capacity less the sizes of the chosen positions
   std::vector<std::int32_t> witness_;  // a placement of every position consistent with the choices
+  std::vector<std::int64_t> rest_;     // per bin: what the witness puts there from the current
+                                       // position on (count_rests)
+  std::vector<std::int32_t> first_;    // per bin: its first position from the current one on, as
+                                       // count_rests found it, or -1
+  std::vector<std::int32_t> next_;     // per position: the next one of the same bin then, or -1
+  std::vector<std::int32_t> out_;      // move_into's later items of a bin, then those it moves
+  std::vector<std::int64_t> suffix_;   // choose_out's sums of out_ from each index on
+  std::vector<std::uint8_t> taken_;    // choose_out's set
   std::vector<std::int32_t> found_;    // the last residual question's placement
   std::vector<std::int32_t> tried_;    // rooms refuted at the current position
 };
