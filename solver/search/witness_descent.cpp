@@ -88,8 +88,8 @@ class Descent {
     const auto bins = static_cast<std::int32_t>(room_.size());
     for (std::int32_t b = floor; b < chosen && b < bins; ++b) {
       if (room_[at(b)] < size) continue;
-      // Where what the witness puts into the two bins from here on can change places, it gives a
-      // witness with the item in the lower bin at no cost: no question to ask.
+      // Where the witness can be rearranged so that the item goes to the lower bin, there is no
+      // question to ask.
       if (exchange_rests(p, b, chosen) || move_into(p, b, chosen)) {
         chosen = b;
         break;
@@ -140,10 +140,13 @@ class Descent {
   // Pre: the witness places positions p and later into room_, item p into `upper`. Post, true: it
   // still does, with item p in `lower`: moved there where it fits beside lower's part, or where
   // some of lower's later items make way for it by going to `upper`, whose part loses item p.
+  // The search for those items counts against the questions' work, and is not made once too
+  // little is left for it, so that many bins below the witness's cost no more than the questions.
   bool move_into(std::int32_t p, std::int32_t lower, std::int32_t upper) {
     const std::int32_t size = state_.item_size[at(p)];
     const std::int64_t need = rest_[at(lower)] + size - room_[at(lower)];
     if (need > 0) {
+      if (work_spent_ + knobs::DESCENT_MOVE_STEPS > limits_.work_most) return false;
       // The bin's list is as count_rests left it: an item moved out since is skipped, and one
       // moved in is missing, which only misses a chance.
       out_.clear();
@@ -151,7 +154,9 @@ class Descent {
         if (q > p && witness_[at(q)] == lower) out_.push_back(q);
       }
       const std::int64_t most = room_[at(upper)] - rest_[at(upper)] + size;
-      if (!choose_out(need, most)) return false;
+      const bool found = choose_out(need, most);
+      work_spent_ += out_.size();
+      if (!found) return false;
       for (const std::int32_t q : out_) {
         witness_[at(q)] = upper;
         rest_[at(lower)] -= state_.item_size[at(q)];
@@ -166,8 +171,8 @@ class Descent {
   }
 
   // Of the positions in out_, keeps a set whose sizes sum to between `least` and `most`, found by
-  // a depth-first search over them in order within knobs::DESCENT_MOVE_STEPS steps; false when
-  // none was found.
+  // a depth-first search over them in order within knobs::DESCENT_MOVE_STEPS steps, which it adds
+  // to work_spent_; false when none was found.
   bool choose_out(std::int64_t least, std::int64_t most) {
     const auto n = static_cast<std::int32_t>(out_.size());
     suffix_.assign(out_.size() + 1, 0);
@@ -179,7 +184,8 @@ class Descent {
     taken_.assign(out_.size(), 0);
     std::int64_t sum = 0;
     std::int32_t k = 0;
-    for (std::uint32_t steps = 0; steps < knobs::DESCENT_MOVE_STEPS; ++steps) {
+    std::uint32_t steps = 0;
+    for (; steps < knobs::DESCENT_MOVE_STEPS; ++steps) {
       if (sum >= least) break;
       if (k < n && sum + suffix_[at(k)] >= least) {
         const std::int32_t size = state_.item_size[at(out_[at(k)])];
@@ -193,11 +199,12 @@ class Descent {
       // Back up: drop the last item taken and go on past it.
       std::int32_t last = k - 1;
       while (last >= 0 && taken_[at(last)] == 0) --last;
-      if (last < 0) return false;
+      if (last < 0) break;
       taken_[at(last)] = 0;
       sum -= state_.item_size[at(out_[at(last)])];
       k = last + 1;
     }
+    work_spent_ += steps;
     if (sum < least) return false;
     std::int32_t kept = 0;
     for (std::int32_t j = 0; j < n; ++j) {
