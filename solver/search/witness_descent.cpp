@@ -166,8 +166,19 @@ class Descent {
     witness_[at(p)] = lower;
     rest_[at(upper)] -= size;
     rest_[at(lower)] += size;
+    assert(witness_fits(p));
     ++counters_.descent_exchanges;
     return true;
+  }
+
+  // Debug check of a rearranged witness: it places positions p and later into room_, and rest_
+  // holds what it puts into each bin.
+  [[maybe_unused]] bool witness_fits(std::int32_t p) const {
+    const auto rest = static_cast<std::size_t>(count_ - p);
+    std::vector<std::int64_t> load(room_.size(), 0);
+    for (std::int32_t q = p; q < count_; ++q) load[at(witness_[at(q)])] += state_.item_size[at(q)];
+    return load == rest_ &&
+           is_placement({state_.item_size.data() + p, rest}, room_, {witness_.data() + p, rest});
   }
 
   // Of the positions in out_, keeps a set whose sizes sum to between `least` and `most`, found by
@@ -227,6 +238,7 @@ class Descent {
       }
     }
     std::swap(rest_[at(lower)], rest_[at(upper)]);
+    assert(witness_fits(p));
     ++counters_.descent_exchanges;
     return true;
   }
