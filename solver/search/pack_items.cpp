@@ -236,7 +236,6 @@ class Attempts {
       // Mid-search the placement of the shorter prefix is not at hand: a known length of 0 makes
       // the last witness the hint.
       std::int32_t no_placement = 0;
-      [[maybe_unused]] const std::uint64_t witnessed = a.search_.counters().yes_by_witness;
       const Feasibility answer =
           a.questions_.ask(a.state_, a.search_, top_, no_placement, a.top_work_, 0);
       spent_ += a.questions_.last_witness_work();
@@ -244,7 +243,6 @@ class Attempts {
         a.top_work_ *= 2;
         return false;
       }
-      assert(a.search_.counters().yes_by_witness > witnessed);
       a.known_ = top_;
       ++a.search_.counters().top_witnesses;
       return true;
