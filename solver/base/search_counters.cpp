@@ -24,6 +24,8 @@ std::string_view refuter_name(Refuter refuter) {
       return "reduced_cost";
     case Refuter::pattern_lp:
       return "pattern_lp";
+    case Refuter::size_counts:
+      return "size_counts";
     case Refuter::long_completion:
       return "long_completion";
     case Refuter::count:

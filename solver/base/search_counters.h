@@ -22,6 +22,7 @@ enum class Refuter : std::uint8_t {
   completion_oracle,  // exact test for a few items in a few rooms
   reduced_cost,       // the prefix's LP weights: items left outweigh what the rooms hold
   pattern_lp,         // the LP over packing patterns, certified by integer knapsacks
+  size_counts,        // the LP refuter's counting proof: items of a size and more vs their places
   long_completion,    // the exact test again at a long node, with more work
   count,
 };

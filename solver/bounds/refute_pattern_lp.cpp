@@ -23,6 +23,11 @@
 // The last proof's weights are checked one level down, over every bin the node's first item could
 // take: a node closes there when each of its children would. (The weights of an LP that has just
 // failed at a long node are not tried so: they close next to nothing there; bench/history.md.)
+// Before those weights, such a node's classes are counted (size_counts.h): items of a size and
+// more against the rooms that take them, the proofs whose weights are 0 and 1. Where bins each
+// hold one large item already, many of the nodes the last proof would close are closed so, for a
+// pass over the classes that its check has grouped anyway instead of a knapsack per room class;
+// the node is counted as closed by size_counts.
 #include <algorithm>
 #include <cassert>
 #include <functional>
@@ -34,6 +39,7 @@
 #include "solver/bounds/backoff.h"
 #include "solver/bounds/lp_question.h"
 #include "solver/bounds/refuter.h"
+#include "solver/bounds/size_counts.h"
 #include "solver/lp/pattern_lp.h"
 #include "solver/lp/pattern_weights.h"
 
@@ -45,7 +51,7 @@ class PatternLpRefuter final : public NodeRefuter {
  public:
   PatternLpRefuter(PatternWeights& weights, const SearchPatience& patience)
       : weights_(weights), patience_(patience) {}
-  Refuter id() const override { return Refuter::pattern_lp; }
+  Refuter id() const override { return proof_; }
   unsigned stages() const override { return PREFIX_PROBE | EVERY_NODE | LONG_NODE; }
 
   void watch(StopPoll& poll) override { lp_.watch(&poll); }
@@ -71,6 +77,7 @@ class PatternLpRefuter final : public NodeRefuter {
   // of the proof that last closed a long node, before its subtree grows long, and where that
   // check is cheap, those of the few proofs before it.
   bool refutes(SearchNode& node) override {
+    proof_ = Refuter::pattern_lp;
     if (node.long_node()) return solve_node(node);
     if (node.whole_prefix()) {
       weights_.clear();
@@ -114,10 +121,14 @@ class PatternLpRefuter final : public NodeRefuter {
     HeldMemo held;
   };
 
-  // Whether the last proof's weights prove the node, or, where a small table answered that
-  // check, those of the few proofs before it.
+  // Whether counting the node's sizes proves it, or the last proof's weights, or, where a small
+  // table answered that check, those of the few proofs before it.
   bool node_proved(SearchNode& node) {
     if (!group_node(node)) return true;
+    if (size_counts_refute(sizes_, rooms_)) {
+      proof_ = Refuter::size_counts;
+      return true;
+    }
     if (proof_proves(recent_proofs_.front(), node)) return true;
     const std::int64_t work = lp_.last_check_table_work();
     if (work < 0 || work > knobs::CHEAP_CHECK_WORK) return false;
@@ -275,6 +286,7 @@ class PatternLpRefuter final : public NodeRefuter {
 
   PatternWeights& weights_;
   SearchPatience patience_;
+  Refuter proof_ = Refuter::pattern_lp;  // the kind of proof that closed the last node refuted
   std::size_t table_bytes_ = 0;  // what the worth rows may take, from the run's budget
   PatternLp lp_;
   std::vector<std::int32_t> scratch_;

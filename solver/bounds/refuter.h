@@ -32,6 +32,8 @@ enum Stage : unsigned {
 class NodeRefuter {
  public:
   virtual ~NodeRefuter() = default;
+  // The counter of the node last refuted: the refuter's own, or, for one that holds proofs of
+  // several kinds, that of the proof which closed it.
   virtual Refuter id() const = 0;
   // The stages (bits of Stage) at which this refuter may run.
   virtual unsigned stages() const = 0;
