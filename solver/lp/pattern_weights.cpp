@@ -35,11 +35,15 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
     }
     while (it != order.end() && sizes[*it].size < position_size[p]) ++it;
     std::int64_t w = 0;
+    bool repeats = true;  // the row at p is the row below it
     if (it != order.end() && sizes[*it].size == position_size[p]) {
       w = weight[*it];
+      // No room holds more than largest_room / size copies of a size: with that many after p,
+      // the copy at p adds nothing any room could use.
+      repeats = w <= 0 || demand[*it] >= largest_room / sizes[*it].size;
       ++demand[*it];
     }
-    position_weight_[static_cast<std::size_t>(p)] = w;
+    position_weight_[static_cast<std::size_t>(p)] = repeats ? 0 : w;
     suffix_[static_cast<std::size_t>(p)] = suffix_[static_cast<std::size_t>(p) + 1] + w;
   }
 
@@ -73,17 +77,31 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   }
   lowest_row_ = std::max(from_depth, count + 1 - static_cast<std::int32_t>(rows));
   rows = static_cast<std::size_t>(count + 1 - lowest_row_);
-  grow_table(table_, rows * row_length_);  // every row but the deepest is written below
-  if (rows > 0) {
-    std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>((rows - 1) * row_length_), row_length_,
-                0);
+  // Rows are shared between the depths whose items differ only by copies no room could use (a
+  // position weighed 0 above): with many copies of few sizes, most depths share their row.
+  row_at_.resize(rows);
+  std::size_t distinct = rows > 0 ? 1 : 0;
+  for (std::int32_t d = lowest_row_; d < count; ++d) {
+    if (position_weight_[static_cast<std::size_t>(d)] != 0) ++distinct;
   }
+  grow_table(table_, distinct * row_length_);  // every row but the deepest is written below
+  if (rows > 0) {
+    row_at_[rows - 1] = 0;
+    std::fill_n(table_.begin(), row_length_, 0);
+  }
+  std::size_t next_row = row_length_;
   for (std::int32_t d = count - 1; d >= lowest_row_; --d) {
-    const std::size_t at = static_cast<std::size_t>(d - lowest_row_) * row_length_;
-    const std::int64_t* below = &table_[at + row_length_];
-    std::int64_t* row = &table_[at];
-    const auto step = static_cast<std::size_t>(position_size[d] / unit_);
+    const auto index = static_cast<std::size_t>(d - lowest_row_);
     const std::int64_t gain = position_weight_[static_cast<std::size_t>(d)];
+    if (gain == 0) {
+      row_at_[index] = row_at_[index + 1];
+      continue;
+    }
+    const std::int64_t* below = &table_[row_at_[index + 1]];
+    std::int64_t* row = &table_[next_row];
+    row_at_[index] = next_row;
+    next_row += row_length_;
+    const auto step = static_cast<std::size_t>(position_size[d] / unit_);
     const std::size_t length = row_length_;
     const std::size_t kept = std::min(step, length);
     std::copy_n(below, kept, row);

@@ -43,8 +43,8 @@ class PatternWeights {
   // Pre: room is at most the largest room given to set().
   std::int64_t worth(std::int32_t depth, std::int64_t room) const {
     if (depth >= lowest_row_) {
-      const auto row = static_cast<std::size_t>(depth - lowest_row_) * row_length_;
-      return table_[row + static_cast<std::size_t>(room / unit_)];
+      return table_[row_at_[static_cast<std::size_t>(depth - lowest_row_)] +
+                    static_cast<std::size_t>(room / unit_)];
     }
     return fractional(room);
   }
@@ -62,11 +62,12 @@ class PatternWeights {
 
   bool ready_ = false;
   std::vector<std::int64_t> suffix_;           // [d]: weight of positions d..count-1
-  std::vector<std::int64_t> position_weight_;  // [p]: weight of the size at position p
+  std::vector<std::int64_t> position_weight_;  // [p]: what p adds to its row; 0: the row below
   std::int64_t unit_ = 1;                      // divides every size
   std::int32_t lowest_row_ = 0;                // rows exist for depths lowest_row_..count
   std::size_t row_length_ = 0;          // entries per row: the largest room in units, plus one
-  HugePageVector<std::int64_t> table_;  // row of depth d at (d - lowest_row_) * row_length_
+  std::vector<std::size_t> row_at_;     // [d - lowest_row_]: where the row of depth d starts
+  HugePageVector<std::int64_t> table_;  // the distinct rows, the deepest first
   std::vector<Ratio> ratio_;            // the classes by weight per size, for the fractional bound
   std::vector<std::size_t> order_;      // scratch: the classes given to set(), by size
   std::vector<std::int32_t> demand_;    // scratch: per class, its items in the prefix
