@@ -84,6 +84,7 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   for (std::int32_t d = lowest_row_; d < count; ++d) {
     if (position_weight_[static_cast<std::size_t>(d)] != 0) ++distinct;
   }
+  distinct_rows_ = distinct;
   grow_table(table_, distinct * row_length_);  // every row but the deepest is written below
   if (rows > 0) {
     row_at_[rows - 1] = 0;

@@ -35,6 +35,8 @@ class PatternWeights {
            std::int64_t largest_room, std::size_t table_bytes);
 
   bool ready() const { return ready_; }
+  // How many distinct rows the last set() built, the deepest among them (for tests).
+  std::size_t distinct_rows() const { return distinct_rows_; }
   // The weight of the prefix's items at positions depth..count-1.
   std::int64_t items_from(std::int32_t depth) const {
     return suffix_[static_cast<std::size_t>(depth)];
@@ -67,6 +69,7 @@ class PatternWeights {
   std::int32_t lowest_row_ = 0;                // rows exist for depths lowest_row_..count
   std::size_t row_length_ = 0;          // entries per row: the largest room in units, plus one
   std::vector<std::size_t> row_at_;     // [d - lowest_row_]: where the row of depth d starts
+  std::size_t distinct_rows_ = 0;       // the rows in table_
   HugePageVector<std::int64_t> table_;  // the distinct rows, the deepest first
   std::vector<Ratio> ratio_;            // the classes by weight per size, for the fractional bound
   std::vector<std::size_t> order_;      // scratch: the classes given to set(), by size

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -626,6 +627,71 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
       }
     }
   }
+}
+
+// Many copies of few sizes: depths whose items differ only by copies that no room could use share
+// one row, which must still give every room exactly its heaviest selection. Rows here cover every
+// depth and every room, so the table is exact; the reference is a knapsack over the room's values.
+TEST(PatternWeights, SharedRowsAreExactForManyCopiesOfFewSizes) {
+  Random random(0x51a7e);
+  PatternWeights weights;
+  const auto heaviest = [](const std::vector<std::int32_t>& size,
+                           const std::vector<std::int64_t>& weight, std::int32_t from,
+                           std::int64_t room) {
+    std::vector<std::int64_t> best(static_cast<std::size_t>(room) + 1, 0);
+    for (std::size_t i = static_cast<std::size_t>(from); i < size.size(); ++i) {
+      for (std::int64_t r = room; r >= size[i]; --r) {
+        best[static_cast<std::size_t>(r)] =
+            std::max(best[static_cast<std::size_t>(r)],
+                     best[static_cast<std::size_t>(r - size[i])] + weight[i]);
+      }
+    }
+    return best.back();
+  };
+  std::size_t shared_rounds = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::int32_t count = uniform(random, 1, 40);
+    const std::int32_t kinds = uniform(random, 1, 3);
+    std::vector<std::int32_t> kind_size;
+    for (std::int32_t k = 0; k < kinds; ++k) kind_size.push_back(uniform(random, 2, 7));
+    std::vector<std::int32_t> position_size;
+    for (std::int32_t p = 0; p < count; ++p) {
+      position_size.push_back(kind_size[static_cast<std::size_t>(uniform(random, 0, kinds - 1))]);
+    }
+    std::sort(position_size.begin(), position_size.end(), std::greater<>());
+    // Now and then an item dropped from the middle, its place taken by the last.
+    if (uniform(random, 0, 3) == 0) {
+      std::swap(position_size[static_cast<std::size_t>(uniform(random, 0, count - 1))],
+                position_size.back());
+    }
+    std::map<std::int64_t, std::int32_t> demand;
+    for (const std::int32_t s : position_size) ++demand[s];
+    std::vector<SizeDemand> sizes;
+    std::vector<std::int64_t> weight;
+    for (const auto& [size, n] : demand) {
+      sizes.push_back({size, 1});
+      weight.push_back(uniform(random, -2, 1000));  // a negative weight adds nothing to a row
+    }
+    const std::int64_t largest = uniform(random, 7, 24);
+    weights.set(sizes, weight, position_size.data(), count, 0, largest, 1 << 20);
+    shared_rounds += weights.distinct_rows() < static_cast<std::size_t>(count) + 1;
+
+    std::vector<std::int64_t> position_weight;
+    for (const std::int32_t s : position_size) {
+      const auto found = std::find_if(sizes.begin(), sizes.end(),
+                                      [&](const SizeDemand& d) { return d.size == s; });
+      position_weight.push_back(
+          std::max<std::int64_t>(0, weight[static_cast<std::size_t>(found - sizes.begin())]));
+    }
+    for (std::int32_t depth = 0; depth <= count; ++depth) {
+      for (std::int64_t room = 0; room <= largest; ++room) {
+        ASSERT_EQ(weights.worth(depth, room), heaviest(position_size, position_weight, depth, room))
+            << "round " << round << " depth " << depth << " room " << room;
+      }
+    }
+  }
+  // The rows are really shared on most draws.
+  EXPECT_GT(shared_rounds, 150u);
 }
 
 }  // namespace
