@@ -11,7 +11,7 @@ namespace {
 
 class ReducedCost final : public NodeRefuter {
  public:
-  explicit ReducedCost(const PatternWeights& weights) : weights_(weights) {}
+  explicit ReducedCost(PatternWeights& weights) : weights_(weights) {}
   Refuter id() const override { return Refuter::reduced_cost; }
   unsigned stages() const override { return EVERY_NODE; }
   bool worth_remembering() const override { return true; }
@@ -31,12 +31,12 @@ class ReducedCost final : public NodeRefuter {
   }
 
  private:
-  const PatternWeights& weights_;
+  PatternWeights& weights_;
 };
 
 }  // namespace
 
-std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& weights) {
+std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(PatternWeights& weights) {
   return std::make_unique<ReducedCost>(weights);
 }
 

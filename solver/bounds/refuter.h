@@ -60,7 +60,7 @@ std::unique_ptr<NodeRefuter> make_completion_oracle_refuter(const SearchPatience
 std::unique_ptr<NodeRefuter> make_long_completion_refuter(const SearchPatience& patience);
 std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights,
                                                      const SearchPatience& patience);
-std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(const PatternWeights& weights);
+std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(PatternWeights& weights);
 
 class RefuterList {
  public:

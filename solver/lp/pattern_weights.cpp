@@ -68,6 +68,10 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
   }
 
   // Rows from the deep end: each adds one item to the row below it, as a 0/1 knapsack step.
+  position_step_.resize(static_cast<std::size_t>(count));
+  for (std::int32_t p = 0; p < count; ++p) {
+    position_step_[static_cast<std::size_t>(p)] = position_size[p] / unit_;
+  }
   const std::int64_t units = largest_room / unit_ + 1;
   row_length_ = static_cast<std::size_t>(units);
   std::size_t rows = 0;
@@ -85,13 +89,18 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
     if (position_weight_[static_cast<std::size_t>(d)] != 0) ++distinct;
   }
   distinct_rows_ = distinct;
-  grow_table(table_, distinct * row_length_);  // every row but the deepest is written below
+  grow_table(table_, distinct * row_length_);  // every row but the deepest is written by build()
   if (rows > 0) {
     row_at_[rows - 1] = 0;
     std::fill_n(table_.begin(), row_length_, 0);
   }
-  std::size_t next_row = row_length_;
-  for (std::int32_t d = count - 1; d >= lowest_row_; --d) {
+  next_row_ = row_length_;
+  built_from_ = count;
+  ready_ = true;
+}
+
+void PatternWeights::build(std::int32_t depth) {
+  for (std::int32_t d = built_from_ - 1; d >= depth; --d) {
     const auto index = static_cast<std::size_t>(d - lowest_row_);
     const std::int64_t gain = position_weight_[static_cast<std::size_t>(d)];
     if (gain == 0) {
@@ -99,16 +108,16 @@ void PatternWeights::set(const std::vector<SizeDemand>& sizes,
       continue;
     }
     const std::int64_t* below = &table_[row_at_[index + 1]];
-    std::int64_t* row = &table_[next_row];
-    row_at_[index] = next_row;
-    next_row += row_length_;
-    const auto step = static_cast<std::size_t>(position_size[d] / unit_);
+    std::int64_t* row = &table_[next_row_];
+    row_at_[index] = next_row_;
+    next_row_ += row_length_;
+    const auto step = static_cast<std::size_t>(position_step_[static_cast<std::size_t>(d)]);
     const std::size_t length = row_length_;
     const std::size_t kept = std::min(step, length);
     std::copy_n(below, kept, row);
     knapsack_step(below, row, kept, length, step, gain);
   }
-  ready_ = true;
+  built_from_ = depth;
 }
 
 std::int64_t PatternWeights::fractional(std::int64_t room) const {

@@ -43,8 +43,11 @@ class PatternWeights {
   }
   // At least the heaviest selection of the items at depth..count-1 that `room` holds.
   // Pre: room is at most the largest room given to set().
-  std::int64_t worth(std::int32_t depth, std::int64_t room) const {
+  // Rows are built from the deep end as the first depth above them is asked about: a search
+  // below a long node mostly reaches only part of the way up before the next one's weights.
+  std::int64_t worth(std::int32_t depth, std::int64_t room) {
     if (depth >= lowest_row_) {
+      if (depth < built_from_) build(depth);
       return table_[row_at_[static_cast<std::size_t>(depth - lowest_row_)] +
                     static_cast<std::size_t>(room / unit_)];
     }
@@ -61,6 +64,8 @@ class PatternWeights {
   };
 
   std::int64_t fractional(std::int64_t room) const;
+  // Builds the rows of depths depth..built_from_-1. Pre: lowest_row_ <= depth.
+  void build(std::int32_t depth);
 
   bool ready_ = false;
   std::vector<std::int64_t> suffix_;           // [d]: weight of positions d..count-1
@@ -69,7 +74,10 @@ class PatternWeights {
   std::int32_t lowest_row_ = 0;                // rows exist for depths lowest_row_..count
   std::size_t row_length_ = 0;          // entries per row: the largest room in units, plus one
   std::vector<std::size_t> row_at_;     // [d - lowest_row_]: where the row of depth d starts
-  std::size_t distinct_rows_ = 0;       // the rows in table_
+  std::size_t distinct_rows_ = 0;       // the rows table_ holds once every one is built
+  std::int32_t built_from_ = 0;         // rows of depths built_from_..count are built
+  std::size_t next_row_ = 0;            // where in table_ the next row to be built goes
+  std::vector<std::int64_t> position_step_;  // [p]: the size at p in units
   HugePageVector<std::int64_t> table_;  // the distinct rows, the deepest first
   std::vector<Ratio> ratio_;            // the classes by weight per size, for the fractional bound
   std::vector<std::size_t> order_;      // scratch: the classes given to set(), by size
