@@ -23,6 +23,27 @@ void group_sizes(const std::int32_t* size, std::int32_t count, std::vector<SizeD
   }
 }
 
+void group_sorted_sizes(const std::int32_t* size, std::int32_t count,
+                        std::vector<SizeDemand>& classes) {
+  classes.clear();
+  for (std::int32_t begin = 0; begin < count;) {
+    const std::int32_t s = size[begin];
+    // The end of the run of s: by doubling past positions that hold s, then by halving.
+    std::int32_t known = begin;  // holds s
+    std::int32_t step = 1;
+    while (known + step < count && size[known + step] == s) {
+      known += step;
+      step *= 2;
+    }
+    const std::int32_t* end =
+        std::partition_point(size + known + 1, size + std::min(count, known + step),
+                             [s](std::int32_t v) { return v == s; });
+    const auto next = static_cast<std::int32_t>(end - size);
+    classes.push_back({s, next - begin});
+    begin = next;
+  }
+}
+
 // Groups `count` rooms into classes of equal rooms, largest first, leaving out those below
 // `smallest`.
 void group_rooms(const std::int32_t* room, std::int32_t count, std::int32_t smallest,

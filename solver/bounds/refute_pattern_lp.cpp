@@ -84,6 +84,7 @@ class PatternLpRefuter final : public NodeRefuter {
       prefix_ = node.sizes();
       prefix_count_ = node.items_left();
       prefix_grouped_ = false;
+      sorted_from_ = -1;
       solved_ = false;
       infeasible_ = false;
       return false;
@@ -215,7 +216,11 @@ class PatternLpRefuter final : public NodeRefuter {
   // Pre: the node has items left.
   bool group_node(SearchNode& node) {
     assert(node.items_left() > 0);
-    group_sizes(node.sizes(), node.items_left(), sizes_, scratch_);
+    if (sorted_suffix(node)) {
+      group_sorted_sizes(node.sizes(), node.items_left(), sizes_);
+    } else {
+      group_sizes(node.sizes(), node.items_left(), sizes_, scratch_);
+    }
     const NodeRooms& usable = node.usable();
     if (usable.complete) {
       group_rooms(usable.room, usable.count, sizes_.back().size, rooms_, scratch_);
@@ -223,6 +228,22 @@ class PatternLpRefuter final : public NodeRefuter {
       group_rooms(node.rooms().room, node.rooms().bin_count, sizes_.back().size, rooms_, scratch_);
     }
     return !rooms_.empty();
+  }
+
+  // Whether the node's items are the prefix's from its depth on, and in non-increasing order
+  // there: then grouping them follows their classes, not their number. The prefix is in search
+  // order, largest first except where drops have moved items, so its sorted tail is found once
+  // per prefix, from the end.
+  bool sorted_suffix(const SearchNode& node) {
+    if (prefix_ == nullptr || node.sizes() != prefix_ + node.depth() ||
+        node.items_left() != prefix_count_ - node.depth()) {
+      return false;
+    }
+    if (sorted_from_ < 0) {
+      sorted_from_ = prefix_count_ > 0 ? prefix_count_ - 1 : 0;
+      while (sorted_from_ > 0 && prefix_[sorted_from_ - 1] >= prefix_[sorted_from_]) --sorted_from_;
+    }
+    return node.depth() >= sorted_from_;
   }
 
   // Keeps the weights of the LP's proof, by size, first among the recent proofs; the oldest
@@ -299,6 +320,7 @@ class PatternLpRefuter final : public NodeRefuter {
   std::vector<std::int64_t> mapped_;      // scratch: a proof's weights on the sizes of a node
   const std::int32_t* prefix_ = nullptr;  // the sizes of the prefix, in search order
   std::int32_t prefix_count_ = 0;
+  std::int32_t sorted_from_ = -1;  // the prefix from here on is non-increasing; -1: not yet found
   bool prefix_grouped_ = false;  // prefix_sizes_ and prefix_rooms_ hold the prefix's classes
   std::vector<SizeDemand> prefix_sizes_;  // per prefix: its sizes, grouped
   std::vector<RoomSupply> prefix_rooms_;  // and the capacities that take its smallest item

@@ -16,6 +16,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
+#include "solver/bounds/lp_question.h"
 #include "solver/knapsack/held_memo.h"
 #include "solver/knapsack/knapsack.h"
 #include "solver/knapsack/knapsack_ceiling.h"
@@ -625,6 +626,34 @@ TEST(PatternWeights, NoRoomIsWorthLessThanItsHeaviestSelection) {
               << "scale " << scale << " round " << round << " depth " << depth;
         }
       }
+    }
+  }
+}
+
+// Grouping sizes already sorted by runs, against grouping them item by item: runs of one copy, of
+// a power of two and either side of one, and long runs, which the doubling search jumps over.
+TEST(GroupSortedSizes, GroupsAsTheItemByItemGrouping) {
+  Random random(0x9a7c1);
+  std::vector<SizeDemand> by_runs;
+  std::vector<SizeDemand> by_items;
+  std::vector<std::int32_t> scratch;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::int32_t> size;
+    std::int32_t next = 1 << 30;
+    for (std::int32_t run = uniform(random, 0, 12); run > 0; --run) {
+      next -= uniform(random, 1, 1000);
+      const std::int32_t length = uniform(random, 0, 2) == 0
+                                      ? (1 << uniform(random, 0, 8)) + uniform(random, -1, 1)
+                                      : uniform(random, 1, 400);
+      size.insert(size.end(), static_cast<std::size_t>(std::max(1, length)), next);
+    }
+    const auto count = static_cast<std::int32_t>(size.size());
+    group_sorted_sizes(size.data(), count, by_runs);
+    group_sizes(size.data(), count, by_items, scratch);
+    ASSERT_EQ(by_runs.size(), by_items.size()) << "round " << round;
+    for (std::size_t c = 0; c < by_runs.size(); ++c) {
+      ASSERT_EQ(by_runs[c].size, by_items[c].size) << "round " << round << " class " << c;
+      ASSERT_EQ(by_runs[c].demand, by_items[c].demand) << "round " << round << " class " << c;
     }
   }
 }
