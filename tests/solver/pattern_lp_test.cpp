@@ -712,7 +712,10 @@ TEST(PatternWeights, SharedRowsAreExactForManyCopiesOfFewSizes) {
       position_weight.push_back(
           std::max<std::int64_t>(0, weight[static_cast<std::size_t>(found - sizes.begin())]));
     }
-    for (std::int32_t depth = 0; depth <= count; ++depth) {
+    // Rows are built as depths are first asked about: from the deep end up, as a search goes,
+    // or from the top at once.
+    for (std::int32_t step = 0; step <= count; ++step) {
+      const std::int32_t depth = round % 2 == 0 ? count - step : step;
       for (std::int64_t room = 0; room <= largest; ++room) {
         ASSERT_EQ(weights.worth(depth, room), heaviest(position_size, position_weight, depth, room))
             << "round " << round << " depth " << depth << " room " << room;
