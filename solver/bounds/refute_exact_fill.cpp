@@ -40,7 +40,9 @@ class ExactFill final : public NodeRefuter {
     // The search recurses once per item it places.
     if (node.items_left() > knobs::EXACT_FILL_ITEMS_MOST || backoff_.skip()) return false;
     if (!count_items(node) || !count_rooms(rooms)) return false;
-    steps_left_ = knobs::EXACT_FILL_STEPS;
+    limit_ = std::min(knobs::EXACT_FILL_STEPS_MOST,
+                      knobs::EXACT_FILL_STEPS_PER_ITEM * std::int64_t{node.items_left()});
+    steps_left_ = limit_;
     out_of_steps_ = false;
     failed_count_ = 0;
     std::fill(slot_.begin(), slot_.end(), 0);
@@ -195,6 +197,7 @@ class ExactFill final : public NodeRefuter {
   std::vector<std::int32_t> failed_;      // the failed questions' keys, one after the other
   std::vector<std::uint32_t> slot_;       // open addressing over failed_: entry + 1, or 0
   std::size_t failed_count_ = 0;
+  std::int64_t limit_ = 0;  // the steps of the current question
   std::int64_t steps_left_ = 0;
   bool out_of_steps_ = false;
   Backoff backoff_{knobs::EXACT_FILL_GRACE};
