@@ -173,15 +173,14 @@ class ExactFill final : public NodeRefuter {
     }
   }
 
-  // Keeps the open question as failed while the table has room: it fails wherever it comes. Each
-  // lookup before it cost a step per entry of its key, so the keys kept take no more integers
-  // than the question's steps.
+  // Keeps the open question as failed while the table has room: it fails wherever it comes.
   void note_failure() {
     if (failed_count_ >= slot_.size() / 2) return;  // half full at most, so that lookups end
+    const std::size_t at = failed_count_ * (count_.size() + room_.size());
+    if (at + count_.size() + room_.size() > knobs::EXACT_FILL_KEPT_MOST) return;
     const std::size_t mask = slot_.size() - 1;
     std::size_t s = make_key() & mask;
     while (slot_[s] != 0) s = (s + 1) & mask;
-    const std::size_t at = failed_count_ * key_.size();
     if (failed_.size() < at + key_.size()) failed_.resize(at + key_.size());
     std::copy(key_.begin(), key_.end(), failed_.begin() + static_cast<std::ptrdiff_t>(at));
     slot_[s] = static_cast<std::uint32_t>(++failed_count_);
