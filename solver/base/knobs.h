@@ -217,6 +217,23 @@ inline constexpr std::int64_t LONG_STEPS_PER_NODE = 256;
 // decide nothing.
 inline constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 
+// The bin-completion test of a prefix whose total equals the bins' (bounds/refute_exact_fill).
+// default 1 << 14 per item and 1 << 22 at most; 1 << 10 to 1 << 24: steps it may take, an item
+// class looked at or an entry of a failed question's key. Where exact fills are few it proves
+// the prefixes the LP leaves open within this (up to 3 million steps measured, for 186 items);
+// where it cannot, as on exact fits of small sizes, it costs some 5 ms per hundred items.
+// default 1024: items and classes of sizes or rooms a question may have, as it recurses once per
+// item. default 16 and 1 << 18: log2 of the slots of its table of failed questions, and the
+// integers their keys may take in all (1 MiB). default 1: questions in a row of an attempt it may
+// fail to refute before it sits out the next 1, 2, 4, ... such prefixes.
+inline constexpr std::int64_t EXACT_FILL_STEPS_PER_ITEM = std::int64_t{1} << 14;
+inline constexpr std::int64_t EXACT_FILL_STEPS_MOST = std::int64_t{1} << 22;
+inline constexpr std::int32_t EXACT_FILL_ITEMS_MOST = 1024;
+inline constexpr std::size_t EXACT_FILL_CLASSES_MOST = 1024;
+inline constexpr std::uint32_t EXACT_FILL_SLOTS_LOG = 16;
+inline constexpr std::size_t EXACT_FILL_KEPT_MOST = std::size_t{1} << 18;
+inline constexpr std::uint64_t EXACT_FILL_GRACE = 1;
+
 // --- lp/ -------------------------------------------------------------------------------------
 
 // default 2^30; at most 2^30: duals are rounded down to integers after scaling by this; weights

@@ -28,6 +28,8 @@ std::string_view refuter_name(Refuter refuter) {
       return "size_counts";
     case Refuter::long_completion:
       return "long_completion";
+    case Refuter::exact_fill:
+      return "exact_fill";
     case Refuter::count:
       break;
   }

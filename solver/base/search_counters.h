@@ -24,6 +24,7 @@ enum class Refuter : std::uint8_t {
   pattern_lp,         // the LP over packing patterns, certified by integer knapsacks
   size_counts,        // the LP refuter's counting proof: items of a size and more vs their places
   long_completion,    // the exact test again at a long node, with more work
+  exact_fill,         // no slack: the bins filled exactly, one by one, around the smallest item
   count,
 };
 

@@ -61,6 +61,7 @@ std::unique_ptr<NodeRefuter> make_long_completion_refuter(const SearchPatience& 
 std::unique_ptr<NodeRefuter> make_pattern_lp_refuter(PatternWeights& weights,
                                                      const SearchPatience& patience);
 std::unique_ptr<NodeRefuter> make_reduced_cost_refuter(PatternWeights& weights);
+std::unique_ptr<NodeRefuter> make_exact_fill_refuter();
 
 class RefuterList {
  public:

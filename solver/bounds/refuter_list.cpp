@@ -15,6 +15,7 @@ RefuterList::RefuterList(FailureMemo& memo, const SearchPatience& patience) {
   refuters_.push_back(make_single_item_rooms_refuter());
   refuters_.push_back(make_dual_feasible_refuter(patience));
   refuters_.push_back(make_completion_oracle_refuter(patience));
+  refuters_.push_back(make_exact_fill_refuter());
   refuters_.push_back(make_pattern_lp_refuter(weights_, patience));
   refuters_.push_back(make_long_completion_refuter(patience));
 }

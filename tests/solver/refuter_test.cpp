@@ -73,19 +73,27 @@ Instance thirds(Random& random) {
   return in;
 }
 
-// Bins cut into pieces that fill them exactly, one piece a little larger: tight enough that
-// only an exact test settles the last few items.
-Instance nearly_perfect(Random& random) {
+// Between `fewest` and `most` bins of `least` to 30 each, every one cut into pieces of 3 up to
+// `largest_piece` (the last piece of a bin smaller) that fill it exactly.
+Instance cut_into_pieces(Random& random, std::int32_t fewest, std::int32_t most,
+                         std::int32_t least, std::int32_t largest_piece) {
   Instance in;
-  for (int b = uniform(random, 3, 4); b > 0; --b) {
-    const std::int32_t c = uniform(random, 15, 30);
+  for (int b = uniform(random, fewest, most); b > 0; --b) {
+    const std::int32_t c = uniform(random, least, 30);
     in.capacity.push_back(c);
     for (std::int32_t left = c; left > 0;) {
-      const std::int32_t piece = std::min(left, uniform(random, 3, 11));
+      const std::int32_t piece = std::min(left, uniform(random, 3, largest_piece));
       in.size.push_back(piece);
       left -= piece;
     }
   }
+  return in;
+}
+
+// Bins cut into pieces that fill them exactly, one piece a little larger: tight enough that
+// only an exact test settles the last few items.
+Instance nearly_perfect(Random& random) {
+  Instance in = cut_into_pieces(random, 3, 4, 15, 11);
   in.size[static_cast<std::size_t>(
       uniform(random, 0, static_cast<std::int32_t>(in.size.size()) - 1))] += 1;
   testing::shuffle(in.size, random);
@@ -113,6 +121,27 @@ Instance tight_fill(Random& random) {
 // prefix's roundings, whose sums are kept across drops, settle most attempts.
 Instance over_half_unequal(Random& random) {
   return testing::family_named("over_half_unequal").make(random);
+}
+
+// Bins of different rooms cut exactly into pieces, then a unit moved from one piece to another:
+// the total still equals the rooms', so every bin must be filled exactly, and mostly none can be.
+Instance unit_moved(Random& random) {
+  Instance in = cut_into_pieces(random, 2, 3, 12, 10);
+  const auto last = static_cast<std::int32_t>(in.size.size()) - 1;
+  const auto from = static_cast<std::size_t>(uniform(random, 0, last));
+  const auto to = static_cast<std::size_t>(uniform(random, 0, last));
+  if (in.size[from] > 1 && from != to) {
+    --in.size[from];
+    ++in.size[to];
+  }
+  testing::shuffle(in.size, random);
+  return in;
+}
+
+// The edges of the Petersen graph, whose perfect matchings alone fill a bin, beside bins they
+// cannot share: the LP fills the bins with halves of matchings, and only exact fills refute it.
+Instance lp_gap(Random& random) {
+  return testing::family_named("lp_gap").make(random);
 }
 
 struct RefuterFamily {
@@ -164,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuterFamily{Refuter::dual_feasible, over_half_unequal, 0x70d5,
                                     SearchPatience{}, "over_half_unequal"},
                       RefuterFamily{Refuter::completion_oracle, nearly_perfect, 0x81e5},
+                      RefuterFamily{Refuter::exact_fill, unit_moved, 0x93f6},
+                      RefuterFamily{Refuter::exact_fill, lp_gap, 0x93f7, SearchPatience{},
+                                    "lp_gap"},
                       // The LP after one node per item: searches this small end before the
                       // default wait.
                       RefuterFamily{Refuter::reduced_cost, tight_fill, 0xa307,
