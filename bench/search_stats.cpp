@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   line("yes_by_search", counters.yes_by_search);
   line("no_by_total", counters.no_by_total);
   line("no_by_search", counters.no_by_search);
+  line("no_by_bounds", counters.no_by_bounds);
   line("unknown_answers", counters.unknown_answers);
   line("question_nodes", counters.question_nodes);
   line("fallback_attempts", counters.fallback_attempts);

@@ -40,6 +40,7 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.yes_by_witness += counters.yes_by_witness;
       total.yes_by_search += counters.yes_by_search;
       total.no_by_search += counters.no_by_search;
+      total.no_by_bounds += counters.no_by_bounds;
       total.unknown_answers += counters.unknown_answers;
       total.fallback_attempts += counters.fallback_attempts;
       total.descent_steps += counters.descent_steps;
@@ -133,7 +134,9 @@ TEST(WitnessedExtensionDifferential, WitnessesEndExtensions) {
 
 // Every residual of the final descent put to questions, none to the exact ordered search at once,
 // which on instances this small would take nearly all of them: the descent moves items lower both
-// by exchanging two bins' later contents in its witness and by questions answered yes.
+// by exchanging two bins' later contents in its witness and by questions answered yes, and the
+// exact search's bounds on the whole residual refute some questions before the witness search
+// has taken more than a glance.
 SearchPatience questioned_descent() {
   SearchPatience patience;
   patience.descent_exact_items = 0;
@@ -150,6 +153,7 @@ TEST(QuestionedDescentDifferential, ExchangesAndQuestionsMoveItems) {
   const SearchCounters total = counters_over_families(questioned_descent());
   EXPECT_GT(total.descent_exchanges, 0u);
   EXPECT_GT(total.descent_moves, 0u);
+  EXPECT_GT(total.no_by_bounds, 0u);
 }
 
 // An attempt that fails where the one before did, with an item there no smaller than the one

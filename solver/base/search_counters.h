@@ -55,6 +55,8 @@ struct SearchCounters {
   std::uint64_t yes_by_search = 0;      // an exact search found one
   std::uint64_t no_by_total = 0;        // the total or the largest item exceeds the rooms
   std::uint64_t no_by_search = 0;       // an exact search or its refuters proved none exists
+  std::uint64_t no_by_bounds = 0;       // the exact search's bounds on the whole set did, asked
+                                        // before the witness search took more than a glance
   std::uint64_t unknown_answers = 0;    // neither within the question's limits
   std::uint64_t question_nodes = 0;     // nodes questions took (those of the attempt's own search
                                         // are counted in `nodes` too)

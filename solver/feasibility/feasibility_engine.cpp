@@ -69,14 +69,40 @@ Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
     ++counters.no_by_total;
     return Feasibility::no;
   }
-  if (find_witness(sizes, rooms, hint, witness, limits.witness_work, counters)) {
-    return Feasibility::yes;
-  }
+  // A witness search that misses takes all of its work, and a set that cannot be placed mostly
+  // falls to the exact search's bounds on the whole set, which cost a few passes: where the
+  // witness search may take more than a glance, it glances first, then the bounds are asked, and
+  // only then does it take the rest.
+  const std::uint64_t glance =
+      knobs::WITNESS_GLANCE_PASSES * (static_cast<std::uint64_t>(sizes.size()) + rooms.size());
+  const bool bounds_first = limits.exact_nodes > 0 && limits.witness_work > glance;
+  const std::uint64_t first_work = bounds_first ? glance : limits.witness_work;
+  if (find_witness(sizes, rooms, hint, witness, first_work, counters)) return Feasibility::yes;
   if (limits.exact_nodes == 0) {
     ++counters.unknown_answers;
     return Feasibility::unknown;
   }
-  // Largest first: the order in which the exact search's bounds are strongest.
+  sort_largest_first(sizes);
+  if (bounds_first) {
+    // No nodes: the first fit the exact search starts from, and its bounds on the whole set.
+    const Feasibility at_root =
+        ask_exact(sizes, rooms, witness, 0, counters.no_by_bounds, counters);
+    if (at_root != Feasibility::unknown) return at_root;
+    const std::uint64_t glanced = last_witness_work_;
+    const bool found =
+        find_witness(sizes, rooms, hint, witness,
+                     limits.witness_work - std::min(limits.witness_work, glanced), counters);
+    last_witness_work_ += glanced;
+    if (found) return Feasibility::yes;
+  }
+  const Feasibility answer =
+      ask_exact(sizes, rooms, witness, limits.exact_nodes, counters.no_by_search, counters);
+  if (answer == Feasibility::unknown) ++counters.unknown_answers;
+  return answer;
+}
+
+// Largest first: the order in which the exact search's bounds are strongest.
+void FeasibilityEngine::sort_largest_first(std::span<const std::int32_t> sizes) {
   order_.resize(sizes.size());
   std::iota(order_.begin(), order_.end(), 0);
   std::stable_sort(order_.begin(), order_.end(),
@@ -84,7 +110,13 @@ Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
   sorted_.resize(sizes.size());
   placed_.resize(sizes.size());
   for (std::size_t k = 0; k < order_.size(); ++k) sorted_[k] = sizes[at(order_[k])];
-  switch (exact_.smallest_placement(sorted_, rooms, placed_, limits.exact_nodes, counters)) {
+}
+
+Feasibility FeasibilityEngine::ask_exact([[maybe_unused]] std::span<const std::int32_t> sizes,
+                                         std::span<const std::int32_t> rooms,
+                                         std::span<std::int32_t> witness, std::uint64_t nodes,
+                                         std::uint64_t& no_counter, SearchCounters& counters) {
+  switch (exact_.smallest_placement(sorted_, rooms, placed_, nodes, counters)) {
     case ExactSearch::Result::placed:
       for (std::size_t k = 0; k < order_.size(); ++k) witness[at(order_[k])] = placed_[k];
       assert(is_placement(sizes, rooms, witness));
@@ -92,12 +124,11 @@ Feasibility FeasibilityEngine::decide(std::span<const std::int32_t> sizes,
       return Feasibility::yes;
     case ExactSearch::Result::infeasible:
       assert(no_confirmed(sizes, rooms));
-      ++counters.no_by_search;
+      ++no_counter;
       return Feasibility::no;
     case ExactSearch::Result::unknown:
       break;
   }
-  ++counters.unknown_answers;
   return Feasibility::unknown;
 }
 

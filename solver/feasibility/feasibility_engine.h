@@ -45,7 +45,9 @@ class FeasibilityEngine {
   // sizes.size().
   // Post, yes: witness[i] is the room of item i, checked to be a placement. no: no placement
   // exists. unknown: neither was settled within `limits`; witness holds no meaning.
-  // May throw std::bad_alloc.
+  // Where the witness search may take more than a glance and the exact search has nodes, the
+  // exact search's bounds on the whole set are asked between the glance and the rest of the
+  // witness search. May throw std::bad_alloc.
   Feasibility decide(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms,
                      std::span<const std::int32_t> hint, std::span<std::int32_t> witness,
                      const QuestionLimits& limits, SearchCounters& counters);
@@ -55,13 +57,22 @@ class FeasibilityEngine {
                     std::span<const std::int32_t> hint, std::span<std::int32_t> witness,
                     std::uint64_t work_limit, SearchCounters& counters);
 
-  // Steps the last witness search took; 0 when the last question had none.
+  // Steps the witness searches of the last question took; 0 when it had none.
   std::uint64_t last_witness_work() const { return last_witness_work_; }
 
   // The exact search behind the questions, for callers that need the ordered answer itself.
   ExactSearch& exact() { return exact_; }
 
  private:
+  // Fills order_ and sorted_ with the items largest first, and sizes placed_ to match.
+  void sort_largest_first(std::span<const std::int32_t> sizes);
+  // The exact search on sorted_ within `nodes`: yes with its placement mapped back into
+  // `witness`; no, counted in `no_counter`; or unknown. Pre: sort_largest_first has run on
+  // `sizes`.
+  Feasibility ask_exact(std::span<const std::int32_t> sizes, std::span<const std::int32_t> rooms,
+                        std::span<std::int32_t> witness, std::uint64_t nodes,
+                        std::uint64_t& no_counter, SearchCounters& counters);
+
   WitnessSearch witness_search_;
   std::uint64_t last_witness_work_ = 0;
   ExactSearch& exact_;

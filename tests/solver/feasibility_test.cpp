@@ -8,6 +8,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
+#include "solver/base/knobs.h"
 #include "solver/feasibility/feasibility_engine.h"
 #include "solver/feasibility/placement_check.h"
 #include "solver/search/copy_search.h"
@@ -78,6 +79,26 @@ TEST(Question, WithoutNodesAHardSetStaysOpen) {
   EXPECT_EQ(counters.unknown_answers, 1u);
 }
 
+// A set that the exact search's bounds refute on the whole (three items over half of each room)
+// costs the witness search only its first glance, however much work the question allows; with no
+// nodes for the exact search the witness search takes all of it.
+TEST(Question, BoundsRefuteBeforeTheLongWitnessSearch) {
+  const Numbers rooms{10, 10};
+  const Numbers sizes{6, 6, 6};
+  CopySearch copies{SearchPatience{}};
+  FeasibilityEngine engine{copies};
+  SearchCounters counters;
+  Numbers witness(sizes.size());
+  EXPECT_EQ(engine.decide(sizes, rooms, {}, witness, AMPLE, counters), Feasibility::no);
+  EXPECT_EQ(counters.no_by_bounds, 1u);
+  EXPECT_EQ(counters.no_by_search, 0u);
+  EXPECT_LE(engine.last_witness_work(),
+            knobs::WITNESS_GLANCE_PASSES * (sizes.size() + rooms.size()));
+  EXPECT_EQ(engine.decide(sizes, rooms, {}, witness, {AMPLE.witness_work, 0}, counters),
+            Feasibility::unknown);
+  EXPECT_GE(engine.last_witness_work(), AMPLE.witness_work);
+}
+
 // Random small sets with every answer checked by enumeration, witnesses as placements; every
 // other set without the witness search, so that the exact search answers both ways.
 TEST(Question, AgreesWithEnumerationOnRandomSets) {
@@ -103,6 +124,7 @@ TEST(Question, AgreesWithEnumerationOnRandomSets) {
   EXPECT_GT(counters.yes_by_witness, 0u);
   EXPECT_GT(counters.yes_by_search, 0u);
   EXPECT_GT(counters.no_by_search, 0u);
+  EXPECT_GT(counters.no_by_bounds, 0u);
 }
 
 // Draws a placeable set in a random order: rooms of 1-30, items cut from them, shuffled, with a
