@@ -207,6 +207,19 @@ Knapsack::Best Knapsack::best(const std::vector<KnapsackClass>& classes, std::in
 
 Knapsack::Best Knapsack::best_prepared(std::int64_t room, std::int64_t steps,
                                        std::vector<std::int32_t>* take) {
+  if (!pairs_.at_most_two(room)) return search_prepared(room, steps, take);
+  const KnapsackPairs::Pair pair = pairs_.best(room);
+  if (take != nullptr) {
+    take->assign(prepared_classes_, 0);
+    for (const std::int32_t p : {pair.first, pair.second}) {
+      if (p >= 0) ++(*take)[static_cast<std::size_t>(prepared_[static_cast<std::size_t>(p)].index)];
+    }
+  }
+  return {pair.weight, true, pair.weight};
+}
+
+Knapsack::Best Knapsack::search_prepared(std::int64_t room, std::int64_t steps,
+                                         std::vector<std::int32_t>* take) {
   entries_.clear();
   smallest_from_.clear();
   entry_of_.resize(prepared_.size());
@@ -266,6 +279,8 @@ void Knapsack::prepare(const std::vector<KnapsackClass>& classes) {
     }
   }
   order(prepared_);
+  pairs_.clear();
+  for (const Entry& entry : prepared_) pairs_.add({entry.size, entry.count, entry.weight});
   prepared_smallest_from_.resize(prepared_.size());
   for (std::size_t e = prepared_.size(); e-- > 0;) {
     prepared_smallest_from_[e] = e + 1 < prepared_.size()

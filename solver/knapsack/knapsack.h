@@ -1,7 +1,9 @@
 // The bounded knapsack over classes of equal sizes: the largest total weight of items that one
 // room holds, taking at most `count` items of each class. Exact by branch and bound, with the
 // fractional (Dantzig) bound and, where no two of the items left fit together, the heaviest one
-// that fits, so its cost follows the number of classes and never the magnitude of the sizes.
+// that fits, so its cost follows the number of classes and never the magnitude of the sizes. A
+// room that holds at most two of the items is answered by the sweep of knapsack_pairs.h instead,
+// with the selection that the search would find.
 // When its work runs out it answers with an upper bound instead, which is still sound wherever
 // the answer only has to be at least the true best.
 #pragma once
@@ -13,6 +15,7 @@
 #include "solver/base/stop_poll.h"
 #include "solver/base/wide_int.h"
 #include "solver/knapsack/knapsack_class.h"
+#include "solver/knapsack/knapsack_pairs.h"
 
 namespace binpack {
 
@@ -45,6 +48,12 @@ class Knapsack {
   // best() over the prepared classes, without sorting them again.
   Best best_prepared(std::int64_t room, std::int64_t steps,
                      std::vector<std::int32_t>* take = nullptr);
+  // Whether best_prepared() answers `room` by the sweep over pairs, in O(classes) and exactly.
+  bool holds_at_most_two(std::int64_t room) const { return pairs_.at_most_two(room); }
+  // best_prepared() by the branch and bound alone, even where the room holds at most two items:
+  // what the sweep's answers are held to.
+  Best search_prepared(std::int64_t room, std::int64_t steps,
+                       std::vector<std::int32_t>* take = nullptr);
 
   // The searches tick `poll` every 64 steps from now on (null: none).
   void watch(StopPoll* poll) { poll_ = poll; }
@@ -78,6 +87,7 @@ class Knapsack {
   std::vector<std::int64_t> prepared_smallest_from_;  // per prepared_ entry: the smallest size
                                                       // from it on
   std::size_t prepared_classes_ = 0;                  // how many classes prepare() was given
+  KnapsackPairs pairs_;  // prepared_, in its order, for the rooms that hold at most two items
   std::vector<Entry> entries_;  // the classes of positive weight, best ratio first
   // prepared_'s positions by size, largest first, and per position its place in entries_, or
   // -1 where it does not fit the room searched

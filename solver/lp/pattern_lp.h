@@ -141,7 +141,7 @@ class PatternLp {
                              bool upper) const;
   void lower_ceilings(const std::vector<RoomSupply>& rooms, std::int64_t size,
                       std::int64_t largest_room);
-  Knapsack::Bounds room_bounds(std::int64_t room, const HeldMemo& memo) const;
+  Knapsack::Bounds room_bounds(std::int64_t room, const HeldMemo& memo);
   void narrow_widest(const std::vector<RoomSupply>& rooms, std::int64_t size, HeldMemo& memo);
   bool table_answers(std::int64_t largest_room);
   Knapsack::Best room_holds(bool tabled, std::int64_t room, std::int64_t steps,

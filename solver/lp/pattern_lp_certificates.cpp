@@ -197,14 +197,19 @@ WideInt PatternLp::held_after_placing(const std::vector<RoomSupply>& rooms, std:
   return held - least_loss;
 }
 
-// Bounds on what `room` holds under weighed_: the answer that a neighbour's check noted, or else
-// the knapsack's bounds without a search, lowered by what a check above noted. Pre: knapsack_ is
-// prepared, and `memo` has looked at, weighed_.
-Knapsack::Bounds PatternLp::room_bounds(std::int64_t room, const HeldMemo& memo) const {
+// Bounds on what `room` holds under weighed_: the answer that a neighbour's check noted, or the
+// exact answer where the room holds at most two items, which costs about what the bounds do; or
+// else the knapsack's bounds without a search, lowered by what a check above noted. Pre:
+// knapsack_ is prepared, and `memo` has looked at, weighed_.
+Knapsack::Bounds PatternLp::room_bounds(std::int64_t room, const HeldMemo& memo) {
   const std::int64_t exact = memo.exact(room);
   if (exact >= 0) {
     assert(knapsack_.bounds(room).lower <= exact && exact <= knapsack_.bounds(room).upper);
     return {exact, exact};
+  }
+  if (knapsack_.holds_at_most_two(room)) {
+    const std::int64_t best = knapsack_.best_prepared(room, knobs::KNAPSACK_STEPS).weight;
+    return {best, best};
   }
   Knapsack::Bounds bounds = knapsack_.bounds(room);
   memo.bound_above(room, bounds);

@@ -1,0 +1,109 @@
+#include "solver/knapsack/knapsack_pairs.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <numeric>
+
+namespace binpack {
+
+void KnapsackPairs::clear() {
+  classes_.clear();
+  smallest_known_ = 0;
+  three_smallest_ = std::numeric_limits<std::int64_t>::max();
+  ordered_ = false;
+}
+
+void KnapsackPairs::add(const KnapsackClass& k) {
+  assert(k.size > 0 && k.weight > 0 && k.count > 0);
+  classes_.push_back(k);
+  // Up to three items of the class among the three smallest, kept in order.
+  for (std::int32_t copy = 0; copy < std::min(k.count, 3); ++copy) {
+    if (smallest_known_ == 3 && k.size >= smallest_[2]) break;
+    std::int32_t at = std::min(smallest_known_, 2);
+    smallest_known_ = std::min(smallest_known_ + 1, 3);
+    for (; at > 0 && smallest_[at - 1] > k.size; --at) smallest_[at] = smallest_[at - 1];
+    smallest_[at] = k.size;
+  }
+  if (smallest_known_ == 3) three_smallest_ = smallest_[0] + smallest_[1] + smallest_[2];
+}
+
+bool KnapsackPairs::beats(std::int32_t a, std::int32_t b) const {
+  if (b < 0) return a >= 0;
+  if (a < 0) return false;
+  const std::int64_t wa = classes_[static_cast<std::size_t>(a)].weight;
+  const std::int64_t wb = classes_[static_cast<std::size_t>(b)].weight;
+  return wa != wb ? wa > wb : a < b;
+}
+
+void KnapsackPairs::order_by_size() {
+  if (ordered_) return;
+  const std::size_t n = classes_.size();
+  by_size_.resize(n);
+  std::iota(by_size_.begin(), by_size_.end(), 0);
+  std::sort(by_size_.begin(), by_size_.end(), [&](std::int32_t a, std::int32_t b) {
+    return classes_[static_cast<std::size_t>(a)].size > classes_[static_cast<std::size_t>(b)].size;
+  });
+  size_by_size_.resize(n);
+  heaviest_from_.assign(n + 1, -1);
+  second_from_.assign(n + 1, -1);
+  for (std::size_t q = n; q-- > 0;) {
+    const std::int32_t c = by_size_[q];
+    size_by_size_[q] = classes_[static_cast<std::size_t>(c)].size;
+    std::int32_t heaviest = heaviest_from_[q + 1];
+    std::int32_t second = second_from_[q + 1];
+    if (beats(c, heaviest)) {
+      second = heaviest;
+      heaviest = c;
+    } else if (beats(c, second)) {
+      second = c;
+    }
+    heaviest_from_[q] = heaviest;
+    second_from_[q] = second;
+  }
+  ordered_ = true;
+}
+
+// Each class in turn, largest first, is paired with the best partner among the classes that
+// fit beside it: as the class gets smaller that set only grows, so one pointer walks it. The
+// best partner of a class (itself only where it has two items) is the heaviest, the earliest
+// offered among equals; taken over every class, that finds the pair that wins the ties too. A
+// single item stands beside them, since a heavy one may fit with nothing else; it loses a tie to
+// a pair whose earlier class is the same, as the branch and bound would find that pair first.
+KnapsackPairs::Pair KnapsackPairs::best(std::int64_t room) {
+  order_by_size();
+  const std::size_t n = by_size_.size();
+  const auto first_fitting = static_cast<std::size_t>(
+      std::partition_point(size_by_size_.begin(), size_by_size_.end(),
+                           [&](std::int64_t size) { return size > room; }) -
+      size_by_size_.begin());
+  if (first_fitting == n) return {};
+  const std::int32_t single = heaviest_from_[first_fitting];
+  Pair best{classes_[static_cast<std::size_t>(single)].weight, single, -1};
+  // best's later class for the ties: past every class where it has none
+  std::int32_t best_second = std::numeric_limits<std::int32_t>::max();
+  std::size_t partners = n;  // the classes from here on fit beside the current one
+  for (std::size_t q = first_fitting; q < n; ++q) {
+    const std::int32_t c = by_size_[q];
+    const std::int64_t beside = room - size_by_size_[q];
+    while (partners > 0 && size_by_size_[partners - 1] <= beside) --partners;
+    std::int32_t partner = heaviest_from_[partners];
+    if (partner == c && classes_[static_cast<std::size_t>(c)].count < 2) {
+      partner = second_from_[partners];
+    }
+    if (partner < 0) continue;
+    const std::int64_t weight = classes_[static_cast<std::size_t>(c)].weight +
+                                classes_[static_cast<std::size_t>(partner)].weight;
+    const std::int32_t first = std::min(c, partner);
+    const std::int32_t second = std::max(c, partner);
+    if (weight > best.weight ||
+        (weight == best.weight &&
+         (first < best.first || (first == best.first && second < best_second)))) {
+      best = {weight, first, second};
+      best_second = second;
+    }
+  }
+  return best;
+}
+
+}  // namespace binpack
