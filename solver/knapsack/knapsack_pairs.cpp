@@ -64,44 +64,56 @@ void KnapsackPairs::order_by_size() {
   ordered_ = true;
 }
 
-// Each class in turn, largest first, is paired with the best partner among the classes that
-// fit beside it: as the class gets smaller that set only grows, so one pointer walks it. The
-// best partner of a class (itself only where it has two items) is the heaviest, the earliest
-// offered among equals; taken over every class, that finds the pair that wins the ties too. A
-// single item stands beside them, since a heavy one may fit with nothing else; it loses a tie to
-// a pair whose earlier class is the same, as the branch and bound would find that pair first.
+// A pair whose larger item exceeds half the room: each such class in turn, largest first, with
+// the best partner among the classes that fit beside it. As the class gets smaller that set only
+// grows, so one pointer walks it. The best partner of a class (itself only where it has two
+// items) is the heaviest, the earliest offered among equals; taken over every class, that finds
+// the pair that wins the ties too. The items of at most half the room fit together, two by two,
+// so among them the best pair is the heaviest two, known per position. A single item stands
+// beside the pairs, since a heavy one may fit with nothing else; it loses a tie to a pair whose
+// earlier class is the same, as the branch and bound would find that pair first. The cost is the
+// classes above half the room, and a halving search.
 KnapsackPairs::Pair KnapsackPairs::best(std::int64_t room) {
   order_by_size();
   const std::size_t n = by_size_.size();
-  const auto first_fitting = static_cast<std::size_t>(
-      std::partition_point(size_by_size_.begin(), size_by_size_.end(),
-                           [&](std::int64_t size) { return size > room; }) -
-      size_by_size_.begin());
+  const auto first_at_most = [&](std::size_t from, std::int64_t limit) {
+    return static_cast<std::size_t>(
+        std::partition_point(size_by_size_.begin() + static_cast<std::ptrdiff_t>(from),
+                             size_by_size_.end(), [&](std::int64_t size) { return size > limit; }) -
+        size_by_size_.begin());
+  };
+  const std::size_t first_fitting = first_at_most(0, room);
   if (first_fitting == n) return {};
   const std::int32_t single = heaviest_from_[first_fitting];
   Pair best{classes_[static_cast<std::size_t>(single)].weight, single, -1};
   // best's later class for the ties: past every class where it has none
   std::int32_t best_second = std::numeric_limits<std::int32_t>::max();
-  std::size_t partners = n;  // the classes from here on fit beside the current one
-  for (std::size_t q = first_fitting; q < n; ++q) {
-    const std::int32_t c = by_size_[q];
-    const std::int64_t beside = room - size_by_size_[q];
-    while (partners > 0 && size_by_size_[partners - 1] <= beside) --partners;
-    std::int32_t partner = heaviest_from_[partners];
-    if (partner == c && classes_[static_cast<std::size_t>(c)].count < 2) {
-      partner = second_from_[partners];
-    }
-    if (partner < 0) continue;
-    const std::int64_t weight = classes_[static_cast<std::size_t>(c)].weight +
-                                classes_[static_cast<std::size_t>(partner)].weight;
-    const std::int32_t first = std::min(c, partner);
-    const std::int32_t second = std::max(c, partner);
+  const auto consider = [&](std::int32_t a, std::int32_t b) {
+    const std::int64_t weight =
+        classes_[static_cast<std::size_t>(a)].weight + classes_[static_cast<std::size_t>(b)].weight;
+    const std::int32_t first = std::min(a, b);
+    const std::int32_t second = std::max(a, b);
     if (weight > best.weight ||
         (weight == best.weight &&
          (first < best.first || (first == best.first && second < best_second)))) {
       best = {weight, first, second};
       best_second = second;
     }
+  };
+  const std::size_t half = first_at_most(first_fitting, room / 2);
+  std::size_t partners = n;  // the classes from here on fit beside the current one
+  for (std::size_t q = first_fitting; q < half; ++q) {
+    const std::int32_t c = by_size_[q];
+    const std::int64_t beside = room - size_by_size_[q];
+    while (partners > half && size_by_size_[partners - 1] <= beside) --partners;
+    // Beside a class above half the room, only classes of at most half fit.
+    if (partners < n) consider(c, heaviest_from_[partners]);
+  }
+  const std::int32_t heaviest = heaviest_from_[half];
+  if (heaviest >= 0) {
+    const std::int32_t other =
+        classes_[static_cast<std::size_t>(heaviest)].count >= 2 ? heaviest : second_from_[half];
+    if (other >= 0) consider(heaviest, other);
   }
   return best;
 }
