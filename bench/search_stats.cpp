@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   line("repeated_failures", counters.repeated_failures);
   line("questions", counters.questions);
   line("yes_by_witness", counters.yes_by_witness);
+  line("yes_by_weights", counters.yes_by_weights);
   line("yes_by_search", counters.yes_by_search);
   line("no_by_total", counters.no_by_total);
   line("no_by_search", counters.no_by_search);

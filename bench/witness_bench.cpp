@@ -7,7 +7,8 @@
 // family (of those whose name starts with FAMILY_PREFIX, when given) and work limit: successes out
 // of tries, the median and the largest time of a call in milliseconds (over every call, found or
 // not), and the median work of the calls that found a placement; how many of the placements the
-// exchange search found (the rest came from the greedy passes). Families:
+// exchange search by sizes found, and how many its run with item weights (the rest came from the
+// greedy passes). Families:
 //   cut_exact / cut_slack  100 bins of 500-1500 cut into pieces of 50-400 (exact, or 1-60 short)
 //   cut_large_pieces       the same with pieces of 1-1000
 //   cut_200_900            the same with pieces of 200-900, exact: greedy passes rarely settle it
@@ -146,7 +147,8 @@ void report(const std::string& family, const std::vector<Instance>& questions,
   std::vector<double> times;
   std::vector<std::uint64_t> work;
   int found = 0;
-  int by_exchange = 0;
+  int by_exchange = 0;  // by the exchange search by sizes
+  int by_weights = 0;   // by the exchange search with item weights
   for (const Instance& in : questions) {
     Numbers bin_of(in.size.size());
     const auto start = std::chrono::steady_clock::now();
@@ -160,13 +162,15 @@ void report(const std::string& family, const std::vector<Instance>& questions,
       }
       ++found;
       by_exchange += search.last_method() == WitnessSearch::Method::exchange;
+      by_weights += search.last_method() == WitnessSearch::Method::weighted_exchange;
       work.push_back(search.last_work());
     }
   }
   std::printf(
-      "%-18s limit %.0e  found %3d/%-3zu (%3d by exchanges)  median %8.2f ms  max %8.2f ms  "
+      "%-18s limit %.0e  found %3d/%-3zu (%3d by exchanges, %3d weighted)  median %8.2f ms  "
+      "max %8.2f ms  "
       "median work %llu\n",
-      family.c_str(), static_cast<double>(limit), found, questions.size(), by_exchange,
+      family.c_str(), static_cast<double>(limit), found, questions.size(), by_exchange, by_weights,
       median(times), *std::max_element(times.begin(), times.end()),
       static_cast<unsigned long long>(median(work)));
   std::fflush(stdout);

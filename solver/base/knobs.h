@@ -92,6 +92,10 @@ inline constexpr std::uint64_t TABU_TENURE_SPREAD = 8;
 // default 40; 8 to 256: bins with more items than this are thinned one item at a time only, not
 // by pairs, whose number grows with the square of the items.
 inline constexpr std::int32_t EXCHANGE_PAIRS_UP_TO = 40;
+// default 4; 1 to 64: the base of an item's worth in the exchange search with item weights, which
+// adds the moves the item has ended unplaced. Less: the ages weigh more against the sizes. Measured
+// on random prefixes a few units short of 100 rooms, 1, 4 and 16 place them in about equal steps.
+inline constexpr std::int64_t EXCHANGE_WEIGHT_BASE = 4;
 // default 40 and 2; 10 to 2000, 1 to 8: moves without a new least unplaced total before a kick,
 // and the bins a kick empties. Measured on exact fits of 100 bins: 40 found more than 100, 300
 // or 1500, and two bins more than one.

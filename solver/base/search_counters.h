@@ -52,6 +52,7 @@ struct SearchCounters {
   // The feasibility engine: questions "can these items be placed at all?", by what settled them.
   std::uint64_t questions = 0;          // asked, of prefixes and of the descent's residuals
   std::uint64_t yes_by_witness = 0;     // a witness search found a placement
+  std::uint64_t yes_by_weights = 0;     // of those, its exchange search with item weights
   std::uint64_t yes_by_search = 0;      // an exact search found one
   std::uint64_t no_by_total = 0;        // the total or the largest item exceeds the rooms
   std::uint64_t no_by_search = 0;       // an exact search or its refuters proved none exists

@@ -97,8 +97,8 @@ void ExchangeSearch::consider(const PartialPlacement& placement, std::int32_t bi
 
 void ExchangeSearch::consider_bin(const PartialPlacement& placement, std::int32_t bin,
                                   WorkBudget& work) {
-  // No exchange gains more than the bin's free room.
-  if (best_.bin >= 0 && best_.gain > placement.free(bin)) return;
+  // No exchange gains more size than the bin's free room (worth has no such bound).
+  if (!weighted_ && best_.bin >= 0 && best_.gain > placement.free(bin)) return;
   in_bin_.clear();
   for (std::int32_t item = placement.first(bin); item != PartialPlacement::kNone;
        item = placement.next(item)) {
@@ -106,17 +106,22 @@ void ExchangeSearch::consider_bin(const PartialPlacement& placement, std::int32_
   }
   const auto k = static_cast<std::int32_t>(in_bin_.size());
   work.add(static_cast<std::uint64_t>(k) + 1);
-  consider(placement, bin, nullptr, 0, work);
-  for (std::int32_t i = 0; i < k && !work.spent(); ++i) {
-    consider(placement, bin, &in_bin_[i], 1, work);
-  }
+  const auto scan = [&](const std::int32_t* out, std::int32_t out_count) {
+    if (weighted_) {
+      consider_weighted(placement, bin, out, out_count, work);
+    } else {
+      consider(placement, bin, out, out_count, work);
+    }
+  };
+  scan(nullptr, 0);
+  for (std::int32_t i = 0; i < k && !work.spent(); ++i) scan(&in_bin_[i], 1);
   if (k > knobs::EXCHANGE_PAIRS_UP_TO) return;
   std::int32_t pair[2];
   for (std::int32_t i = 0; i < k; ++i) {
     for (std::int32_t j = i + 1; j < k && !work.spent(); ++j) {
       pair[0] = in_bin_[i];
       pair[1] = in_bin_[j];
-      consider(placement, bin, pair, 2, work);
+      scan(pair, 2);
     }
   }
 }
@@ -244,11 +249,17 @@ bool ExchangeSearch::settle(PartialPlacement& placement, WorkBudget& work) {
 }
 
 bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed,
-                         std::int32_t reserve) {
+                         std::int32_t reserve, bool weighted) {
   assert(placement.consistent());
   const auto n = static_cast<std::size_t>(placement.item_count());
   tabu_until_.assign(n, 0);
   tabu_bin_.assign(n, PartialPlacement::kNone);
+  weighted_ = weighted;
+  if (weighted_) {
+    size_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) size_[i] = placement.size(static_cast<std::int32_t>(i));
+    unplaced_for_.assign(n, 0);
+  }
   random_ = seed;
   move_ = 0;
   const std::int32_t bins = placement.bin_count();
@@ -262,6 +273,7 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     ++move_;
     placement.unplaced_largest_first(pool_);
     work.add(pool_.size());
+    if (weighted_) rank_pool();
     best_ = Move{};
     ties_ = 0;
     const auto start = static_cast<std::int32_t>(next_random() % static_cast<std::uint64_t>(bins));
@@ -286,6 +298,7 @@ bool ExchangeSearch::run(PartialPlacement& placement, WorkBudget& work, std::uin
     } else {
       apply(placement);
     }
+    if (weighted_) age_unplaced(placement);
     if (placement.unplaced_total() < best_total_) {
       best_total_ = placement.unplaced_total();
       last_better = move_;

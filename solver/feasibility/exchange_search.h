@@ -8,6 +8,12 @@
 // paper's descent with unlimited add/drop). When nothing improves for long, a few bins are
 // emptied into the unplaced set.
 //
+// With item weights, as the paper weighs its items, an item's worth is its size times a base plus
+// the moves it has spent unplaced, and the moves place the most worth rather than the most size:
+// the items the search keeps failing to place gain on the others until one goes in, so that a
+// packing that must fit them exactly is no longer crowded out by the easy ones (random sizes a
+// few units short of the rooms, where the plain objective circles among the same near misses).
+//
 // As in the paper, a few bins can be set aside: emptied at the start and left out of the
 // exchanges, so that the unplaced set stays large enough to give the exchanges choice; the
 // search ends when what is unplaced fits into them, which a small exact search decides.
@@ -29,7 +35,9 @@ class ExchangeSearch {
   // budget ran out first; the placement is consistent but may leave items out. The same
   // placement, budget and seed give the same moves.
   // `reserve` bins, those of the largest rooms, are set aside (fewer when there are few bins).
-  bool run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed, std::int32_t reserve);
+  // `weighted`: the moves weigh the items as above; otherwise by their sizes.
+  bool run(PartialPlacement& placement, WorkBudget& work, std::uint64_t seed, std::int32_t reserve,
+           bool weighted);
 
   std::uint64_t moves() const { return moves_; }      // exchanges made, over every run
   std::uint64_t kicks() const { return kicks_; }      // bins emptied to escape, over every run
@@ -53,6 +61,14 @@ class ExchangeSearch {
   void consider(const PartialPlacement& placement, std::int32_t bin, const std::int32_t* out,
                 std::int32_t out_count, WorkBudget& work);
   bool allowed(std::int32_t item, std::int32_t bin, std::int64_t gain) const;
+  // With item weights (exchange_weights.cpp): an item's worth; the move's scan of one bin less
+  // `out`, among the unplaced items by worth; the tables of the heaviest unplaced items from each
+  // position of pool_ on, built once per move; and the ageing of the unplaced items after it.
+  std::int64_t worth(std::int32_t item) const;
+  void consider_weighted(const PartialPlacement& placement, std::int32_t bin,
+                         const std::int32_t* out, std::int32_t out_count, WorkBudget& work);
+  void rank_pool();
+  void age_unplaced(const PartialPlacement& placement);
   void apply(PartialPlacement& placement);
   void kick(PartialPlacement& placement);
   bool refill(PartialPlacement& placement, std::int32_t bin, WorkBudget& work);
@@ -61,6 +77,11 @@ class ExchangeSearch {
   // Places every unplaced item into the bins set aside if a search of bounded steps finds how.
   bool settle(PartialPlacement& placement, WorkBudget& work);
 
+  bool weighted_ = false;                  // this run weighs items by worth(), not by size
+  std::vector<std::int32_t> size_;         // per item: its size, for worth()
+  std::vector<std::int64_t> unplaced_for_;  // per item: moves of this run it ended unplaced
+  std::vector<std::int32_t> heaviest_;     // per position p of pool_: the heaviest from p on...
+  std::vector<std::int32_t> runner_up_;    // ...and the next heaviest (pool_.size() for none)
   std::vector<std::uint64_t> tabu_until_;  // per item: the move up to which it stays out of...
   std::vector<std::int32_t> tabu_bin_;     // ...this bin, the one it last left
   std::vector<std::int32_t> in_bin_;       // scratch: the items of the bin being considered

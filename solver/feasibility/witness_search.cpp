@@ -70,8 +70,9 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
   best_unplaced_ = -1;
 
   if (!hint.empty()) {
-    // The hint's items where they still fit; the others are placed by best fit,
-    // and the local search gets half of the budget to place what best fit could not.
+    // The hint's items where they still fit; the others are placed by best fit, and the local
+    // search with item weights gets half of the budget to place what best fit could not: a hint
+    // is the witness of a similar question, so what is left is the hard part.
     placement_.assign(hint);
     work.add(hint.size() + rooms.size());
     if (placement_.unplaced().empty()) return Method::hint;
@@ -79,8 +80,8 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (placement_.unplaced().empty()) return Method::hint;
     remember_if_better();
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::MORE_BINS_ASIDE))
-      return Method::exchange;
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::MORE_BINS_ASIDE, true))
+      return Method::weighted_exchange;
   }
 
   by_room_.resize(static_cast<std::size_t>(bins));
@@ -115,19 +116,21 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     remember_if_better();
   }
 
-  // The local search from the best of those, first with few bins set aside (quicker where the
-  // packing is loose enough), then, from the same start, with more (surer on exact fits).
+  // The local search from the best of those: first by sizes with few bins set aside, quick where
+  // the packing is loose enough or the sizes cut the rooms exactly; then, from the same start,
+  // with its items weighted by how long they stay unplaced and more bins aside, which places the
+  // random prefixes a few units short of their rooms that the plain objective circles around.
   if (work.spent()) return Method::none;
   restore_best(sizes, rooms);
   {
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::FEW_BINS_ASIDE))
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::FEW_BINS_ASIDE, false))
       return Method::exchange;
   }
   if (work.spent()) return Method::none;
   restore_best(sizes, rooms);
-  if (exchange_.run(placement_, work, kExchangeSeed + 1, knobs::MORE_BINS_ASIDE))
-    return Method::exchange;
+  if (exchange_.run(placement_, work, kExchangeSeed + 1, knobs::MORE_BINS_ASIDE, true))
+    return Method::weighted_exchange;
   return Method::none;
 }
 

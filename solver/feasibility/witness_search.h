@@ -6,7 +6,8 @@
 // The methods, cheapest first (each in its own file beside this one):
 //   partial_placement  the working record: items in bins, none over its room, and the rest
 //   greedy_packers     first fit and best fit decreasing, minimum bin slack
-//   exchange_search    local search exchanging items between a bin and the unplaced ones
+//   exchange_search    local search exchanging items between a bin and the unplaced ones, by
+//                      sizes or, in exchange_weights, with item weights
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace binpack {
 class WitnessSearch {
  public:
   // Which method gave the last witness.
-  enum class Method { none, hint, first_fit, best_fit, minimum_slack, exchange };
+  // weighted_exchange: the exchange search with item weights, from the hint or the greedy start.
+  enum class Method { none, hint, first_fit, best_fit, minimum_slack, exchange, weighted_exchange };
 
   // Pre: every size and room >= 1 (rooms may be 0 for full bins); sizes in any order;
   // bin_of.size() == sizes.size(). `hint`, when not empty, has one entry per item: a bin, or -1

@@ -1,16 +1,24 @@
 // The order-free witness search: whatever it returns is a placement; it is deterministic, starts
 // from a hint, finds the packings that bins cut into pieces are known to have (at scale and with
-// values near 2^31), and stops within its work limit.
+// values near 2^31), and stops within its work limit; its exchange search with item weights
+// places random questions with a few units to spare.
 #include "solver/feasibility/witness_search.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "solver/feasibility/exchange_search.h"
+#include "solver/feasibility/greedy_packers.h"
+#include "solver/feasibility/partial_placement.h"
+#include "solver/feasibility/work_budget.h"
 #include "support/random_draws.h"
 
 namespace binpack {
@@ -168,6 +176,56 @@ TEST(WitnessSearch, FindsCutPackingsAtScale) {
       EXPECT_GT(exchanged, 0) << c.name;
     }
   }
+}
+
+// Random items of 1-1000 into 40 rooms of 500-1500, largest first, as many as fit by their total
+// less one: a few units to spare in all. The exchange search with item weights, from the greedy
+// start the witness search gives it, places most of them (not every such prefix can be placed, so
+// only what comes back is checked), the same way each time for the same question.
+TEST(ExchangeSearch, WeightsPlaceRandomPrefixesShortOfTheirRooms) {
+  Random random(0x9e16);
+  ExchangeSearch exchange;
+  GreedyPackers greedy;
+  PartialPlacement placement;
+  int found = 0;
+  for (int draw = 0; draw < 12; ++draw) {
+    Instance in{draws(random, 40, 500, 1500), {}};
+    std::int64_t room = 0;
+    for (const std::int32_t c : in.capacity) room += c;
+    for (std::int64_t total = 0; total <= room; total += in.size.back()) {
+      in.size.push_back(uniform(random, 1, 1000));
+    }
+    std::sort(in.size.begin(), in.size.end(), std::greater<>());
+    std::size_t length = 0;
+    for (std::int64_t total = 0; total + in.size[length] <= room; total += in.size[length++]) {
+    }
+    in.size.resize(length - 1);
+    Numbers by_room(in.capacity.size());
+    std::iota(by_room.begin(), by_room.end(), 0);
+    std::sort(by_room.begin(), by_room.end(),
+              [&in](std::int32_t a, std::int32_t b) { return in.capacity[a] > in.capacity[b]; });
+    bool placed[2] = {false, false};
+    std::uint64_t used[2] = {0, 0};
+    for (int again = 0; again < 2; ++again) {
+      placement.reset(in.size, in.capacity);
+      WorkBudget work{10'000'000, 0};
+      greedy.minimum_slack(placement, by_room, 2000, work);
+      greedy.best_fit(placement, work);
+      placed[again] = exchange.run(placement, work, 0x5eed, 4, true);
+      used[again] = work.used;
+      ASSERT_TRUE(placement.consistent()) << "draw " << draw;
+    }
+    EXPECT_EQ(placed[1], placed[0]) << "draw " << draw;
+    EXPECT_EQ(used[1], used[0]) << "draw " << draw;
+    if (!placed[1]) continue;
+    Numbers bin_of(in.size.size());
+    for (std::size_t i = 0; i < in.size.size(); ++i) {
+      bin_of[i] = placement.bin_of(static_cast<std::int32_t>(i));
+    }
+    ASSERT_EQ(placement_fault(in, bin_of), "") << "draw " << draw;
+    ++found;
+  }
+  EXPECT_GE(found, 7);
 }
 
 // Where the items leave room to spare, a greedy pass settles it, at a cost near sorting the
