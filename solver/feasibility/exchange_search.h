@@ -77,11 +77,13 @@ class ExchangeSearch {
   // Places every unplaced item into the bins set aside if a search of bounded steps finds how.
   bool settle(PartialPlacement& placement, WorkBudget& work);
 
-  bool weighted_ = false;                  // this run weighs items by worth(), not by size
-  std::vector<std::int32_t> size_;         // per item: its size, for worth()
+  // With item weights, for this run only:
+  bool weighted_ = false;                   // this run weighs items by worth(), not by size
+  std::vector<std::int32_t> size_;          // per item: its size, for worth()
   std::vector<std::int64_t> unplaced_for_;  // per item: moves of this run it ended unplaced
-  std::vector<std::int32_t> heaviest_;     // per position p of pool_: the heaviest from p on...
-  std::vector<std::int32_t> runner_up_;    // ...and the next heaviest (pool_.size() for none)
+  std::vector<std::int32_t> heaviest_;      // per position p of pool_: the heaviest from p on...
+  std::vector<std::int32_t> runner_up_;     // ...and the next heaviest (pool_.size() for none)
+
   std::vector<std::uint64_t> tabu_until_;  // per item: the move up to which it stays out of...
   std::vector<std::int32_t> tabu_bin_;     // ...this bin, the one it last left
   std::vector<std::int32_t> in_bin_;       // scratch: the items of the bin being considered

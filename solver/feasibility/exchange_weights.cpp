@@ -93,8 +93,13 @@ void ExchangeSearch::consider_weighted(const PartialPlacement& placement, std::i
     } else {
       ties_ = 1;
     }
-    best_ = Move{bin, {out_count > 0 ? out[0] : -1, out_count > 1 ? out[1] : -1},
-                 {first, second}, out_count, in_count, gain, spread};
+    best_ = Move{bin,
+                 {out_count > 0 ? out[0] : -1, out_count > 1 ? out[1] : -1},
+                 {first, second},
+                 out_count,
+                 in_count,
+                 gain,
+                 spread};
   };
   // One in: the heaviest item that fits; only where it may not go in, the others that fit.
   const std::int32_t fits = placement.first_fitting(pool_, 0, space);

@@ -55,7 +55,8 @@ bool FeasibilityEngine::find_witness(std::span<const std::int32_t> sizes,
     return false;
   }
   ++counters.yes_by_witness;
-  counters.yes_by_weights += witness_search_.last_method() == WitnessSearch::Method::weighted_exchange;
+  counters.yes_by_weights +=
+      witness_search_.last_method() == WitnessSearch::Method::weighted_exchange;
   return true;
 }
 
