@@ -22,6 +22,29 @@ bool ExchangeSearch::allowed(std::int32_t item, std::int32_t bin, std::int64_t g
   return tabu_bin_[item] != bin || tabu_until_[item] <= move_ || gain > 0;
 }
 
+void ExchangeSearch::propose(std::int32_t bin, const std::int32_t* out, std::int32_t out_count,
+                             std::int32_t first, std::int32_t second, std::int64_t gain) {
+  const std::int32_t in_count = second >= 0 ? 2 : 1;
+  const std::int32_t spread = out_count - in_count;
+  if (best_.bin >= 0 && (gain < best_.gain || (gain == best_.gain && spread < best_.spread)))
+    return;
+  // Of equal exchanges, each seen so far is kept with the same chance.
+  if (best_.bin >= 0 && gain == best_.gain && spread == best_.spread) {
+    if (next_random() % ++ties_ != 0) return;
+  } else {
+    ties_ = 1;
+  }
+  best_.bin = bin;
+  best_.out_count = out_count;
+  best_.in_count = in_count;
+  best_.out[0] = out_count > 0 ? out[0] : -1;
+  best_.out[1] = out_count > 1 ? out[1] : -1;
+  best_.in[0] = first;
+  best_.in[1] = second;
+  best_.gain = gain;
+  best_.spread = spread;
+}
+
 void ExchangeSearch::consider(const PartialPlacement& placement, std::int32_t bin,
                               const std::int32_t* out, std::int32_t out_count, WorkBudget& work) {
   const std::span<const std::int32_t> unplaced = pool_;
@@ -44,23 +67,7 @@ void ExchangeSearch::consider(const PartialPlacement& placement, std::int32_t bi
     return placement.first_fitting(unplaced, from, room);
   };
   const auto offer = [&](std::int32_t in_count, std::int32_t a, std::int32_t c, std::int64_t gain) {
-    const std::int32_t spread = out_count - in_count;
-    if (best_.bin >= 0 && (gain < best_.gain || (gain == best_.gain && spread < best_.spread)))
-      return;
-    if (best_.bin >= 0 && gain == best_.gain && spread == best_.spread) {
-      if (next_random() % ++ties_ != 0) return;
-    } else {
-      ties_ = 1;
-    }
-    best_.bin = bin;
-    best_.out_count = out_count;
-    best_.in_count = in_count;
-    best_.out[0] = out_count > 0 ? out[0] : -1;
-    best_.out[1] = out_count > 1 ? out[1] : -1;
-    best_.in[0] = unplaced[a];
-    best_.in[1] = in_count > 1 ? unplaced[c] : -1;
-    best_.gain = gain;
-    best_.spread = spread;
+    propose(bin, out, out_count, unplaced[a], in_count > 1 ? unplaced[c] : -1, gain);
   };
 
   // One item in: the largest that fits and is allowed, and not an equal size for the one out.

@@ -61,6 +61,10 @@ class ExchangeSearch {
   void consider(const PartialPlacement& placement, std::int32_t bin, const std::int32_t* out,
                 std::int32_t out_count, WorkBudget& work);
   bool allowed(std::int32_t item, std::int32_t bin, std::int64_t gain) const;
+  // Makes the exchange of `out` for `first` and `second` (kNone for one item in) the scan's best
+  // if it gains more than best_, or as much and spreads more, or by chance among equals.
+  void propose(std::int32_t bin, const std::int32_t* out, std::int32_t out_count,
+               std::int32_t first, std::int32_t second, std::int64_t gain);
   // With item weights (exchange_weights.cpp): an item's worth; the move's scan of one bin less
   // `out`, among the unplaced items by worth; the tables of the heaviest unplaced items from each
   // position of pool_ on, built once per move; and the ageing of the unplaced items after it.

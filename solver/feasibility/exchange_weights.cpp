@@ -83,23 +83,8 @@ void ExchangeSearch::consider_weighted(const PartialPlacement& placement, std::i
   };
   const auto offer = [&](std::int32_t first, std::int32_t second) {
     ++steps;
-    const std::int32_t in_count = second >= 0 ? 2 : 1;
     const std::int64_t gain = worth(first) + (second >= 0 ? worth(second) : 0) - out_worth;
-    const std::int32_t spread = out_count - in_count;
-    if (best_.bin >= 0 && (gain < best_.gain || (gain == best_.gain && spread < best_.spread)))
-      return;
-    if (best_.bin >= 0 && gain == best_.gain && spread == best_.spread) {
-      if (next_random() % ++ties_ != 0) return;
-    } else {
-      ties_ = 1;
-    }
-    best_ = Move{bin,
-                 {out_count > 0 ? out[0] : -1, out_count > 1 ? out[1] : -1},
-                 {first, second},
-                 out_count,
-                 in_count,
-                 gain,
-                 spread};
+    propose(bin, out, out_count, first, second, gain);
   };
   // One in: the heaviest item that fits; only where it may not go in, the others that fit.
   const std::int32_t fits = placement.first_fitting(pool_, 0, space);
