@@ -96,18 +96,25 @@ void ExchangeSearch::consider_weighted(const PartialPlacement& placement, std::i
       if (eligible(pool_[p], PartialPlacement::kNone)) offer(pool_[p], PartialPlacement::kNone);
     }
   }
-  // Two in: for each first item, its heaviest partner among those that fit beside it.
+  // Two in: for each first item, its heaviest partner among those that fit beside it. The first
+  // items fall in size, so the first partner that fits only moves forward in the pool: one pass.
   const std::int64_t smallest = placement.size(pool_[m - 1]);
+  std::int32_t from = m;
   for (std::int32_t a = placement.first_fitting(pool_, 0, space - smallest); a < m; ++a) {
     ++steps;
-    const std::int32_t from = placement.first_fitting(pool_, 0, space - placement.size(pool_[a]));
+    const std::int64_t beside = space - placement.size(pool_[a]);
+    while (from > 0 && placement.size(pool_[from - 1]) <= beside) {
+      --from;
+      ++steps;
+    }
     if (from >= m) continue;
     const std::int32_t c = heaviest_[from] != a ? heaviest_[from] : runner_up_[from];
     if (c < m && eligible(pool_[a], pool_[c])) offer(pool_[a], pool_[c]);
   }
-  // Counted twice: measured, a step here takes about as long as two of the scan by sizes, whose
-  // steps the budgets are made of.
-  work.add(2 * steps);
+  // Counted two and a half times: measured over questions that none of the searches places, a
+  // step here takes about as long as two and a half of the scan by sizes, whose steps the
+  // budgets are made of.
+  work.add(steps * 5 / 2);
 }
 
 }  // namespace binpack
