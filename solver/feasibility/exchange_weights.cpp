@@ -111,10 +111,9 @@ void ExchangeSearch::consider_weighted(const PartialPlacement& placement, std::i
     const std::int32_t c = heaviest_[from] != a ? heaviest_[from] : runner_up_[from];
     if (c < m && eligible(pool_[a], pool_[c])) offer(pool_[a], pool_[c]);
   }
-  // Counted two and a half times: measured over questions that none of the searches places, a
-  // step here takes about as long as two and a half of the scan by sizes, whose steps the
-  // budgets are made of.
-  work.add(steps * 5 / 2);
+  // Counted twice: measured, a step here takes about as long as two of the scan by sizes, whose
+  // steps the budgets are made of.
+  work.add(2 * steps);
 }
 
 }  // namespace binpack
