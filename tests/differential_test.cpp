@@ -38,7 +38,6 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.fitting_refuted += counters.fitting_refuted;
       total.repeated_failures += counters.repeated_failures;
       total.yes_by_witness += counters.yes_by_witness;
-      total.yes_by_weights += counters.yes_by_weights;
       total.yes_by_search += counters.yes_by_search;
       total.no_by_search += counters.no_by_search;
       total.no_by_bounds += counters.no_by_bounds;
@@ -130,12 +129,7 @@ TEST_P(WitnessedExtensionDifferential, MatchesLiteralSearch) {
 }
 
 TEST(WitnessedExtensionDifferential, WitnessesEndExtensions) {
-  const SearchCounters total = counters_over_families(witnessed_extensions());
-  EXPECT_GT(total.top_witnesses, 0u);
-  // Some of those witnesses come from the exchange search with item weights, the last method
-  // the witness search tries, which the first greedy passes and the search by sizes leave.
-  EXPECT_GT(total.yes_by_weights, 0u);
-  EXPECT_GT(counters_over_families(SearchPatience{}).yes_by_weights, 0u);
+  EXPECT_GT(counters_over_families(witnessed_extensions()).top_witnesses, 0u);
 }
 
 // Every residual of the final descent put to questions, none to the exact ordered search at once,

@@ -70,9 +70,8 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
   best_unplaced_ = -1;
 
   if (!hint.empty()) {
-    // The hint's items where they still fit; the others are placed by best fit, and the local
-    // search with item weights gets half of the budget to place what best fit could not: a hint
-    // is the witness of a similar question, so what is left is the hard part.
+    // The hint's items where they still fit; the others are placed by best fit,
+    // and the local search gets half of the budget to place what best fit could not.
     placement_.assign(hint);
     work.add(hint.size() + rooms.size());
     if (placement_.unplaced().empty()) return Method::hint;
@@ -80,8 +79,8 @@ WitnessSearch::Method WitnessSearch::search(std::span<const std::int32_t> sizes,
     if (placement_.unplaced().empty()) return Method::hint;
     remember_if_better();
     StageBudget stage(work, work.left() / 2);
-    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::MORE_BINS_ASIDE, true))
-      return Method::weighted_exchange;
+    if (exchange_.run(placement_, stage.budget(), kExchangeSeed, knobs::MORE_BINS_ASIDE, false))
+      return Method::exchange;
   }
 
   by_room_.resize(static_cast<std::size_t>(bins));

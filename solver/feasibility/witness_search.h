@@ -24,7 +24,7 @@ namespace binpack {
 class WitnessSearch {
  public:
   // Which method gave the last witness.
-  // weighted_exchange: the exchange search with item weights, from the hint or the greedy start.
+  // weighted_exchange: the exchange search with item weights, from the greedy start.
   enum class Method { none, hint, first_fit, best_fit, minimum_slack, exchange, weighted_exchange };
 
   // Pre: every size and room >= 1 (rooms may be 0 for full bins); sizes in any order;
