@@ -229,7 +229,10 @@ inline constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 // default 1024: items and classes of sizes or rooms a question may have, as it recurses once per
 // item. default 16 and 1 << 18: log2 of the slots of its table of failed questions, and the
 // integers their keys may take in all (1 MiB). default 1: questions in a row of an attempt it may
-// fail to refute before it sits out the next 1, 2, 4, ... such prefixes.
+// fail to refute before it sits out the next 1, 2, 4, ... such prefixes. default 50; 34 to 100:
+// the share of the bins, in percent, that a partial fill may complete before the test gives up:
+// proofs measured came within the first 46% (a third on the large draws), and exact fits that
+// do fit went past 75% within a tenth of the limit.
 inline constexpr std::int64_t EXACT_FILL_STEPS_PER_ITEM = std::int64_t{1} << 14;
 inline constexpr std::int64_t EXACT_FILL_STEPS_MOST = std::int64_t{1} << 22;
 inline constexpr std::int32_t EXACT_FILL_ITEMS_MOST = 1024;
@@ -237,6 +240,7 @@ inline constexpr std::size_t EXACT_FILL_CLASSES_MOST = 1024;
 inline constexpr std::uint32_t EXACT_FILL_SLOTS_LOG = 16;
 inline constexpr std::size_t EXACT_FILL_KEPT_MOST = std::size_t{1} << 18;
 inline constexpr std::uint64_t EXACT_FILL_GRACE = 1;
+inline constexpr std::int64_t EXACT_FILL_DEPTH_PERCENT = 50;
 
 // --- lp/ -------------------------------------------------------------------------------------
 

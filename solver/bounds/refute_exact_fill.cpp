@@ -11,6 +11,12 @@
 // not listed; a set of items and rooms that failed is kept whole, so that filling the same bins
 // in another order is not searched again. Running out of work, or finding that the items fit,
 // proves nothing.
+//
+// Nor does a fill that has gone deep: where the items do not fit, the first few bins already run
+// out of exact fills (a third of the bins at most, measured); where a partial fill takes most of
+// the bins, the set mostly fits, in a placement that this test, with no bound to cut its tree,
+// would spend its whole limit looking for, and that the search finds far sooner. So the test
+// gives up once it has filled that many bins.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -43,11 +49,13 @@ class ExactFill final : public NodeRefuter {
     limit_ = std::min(knobs::EXACT_FILL_STEPS_MOST,
                       knobs::EXACT_FILL_STEPS_PER_ITEM * std::int64_t{node.items_left()});
     steps_left_ = limit_;
-    out_of_steps_ = false;
+    given_up_ = false;
+    filled_ = 0;
+    filled_most_ = bins_ * knobs::EXACT_FILL_DEPTH_PERCENT / 100;
     failed_count_ = 0;
     std::fill(slot_.begin(), slot_.end(), 0);
     key_.clear();
-    const bool proved = !fill_next(size_.size()) && !out_of_steps_;
+    const bool proved = !fill_next(size_.size()) && !given_up_;
     if (proved) {
       backoff_.succeeded();
     } else {
@@ -89,8 +97,10 @@ class ExactFill final : public NodeRefuter {
     std::sort(scratch_.begin(), scratch_.end(), std::greater<>());
     room_.clear();
     rooms_left_.clear();
+    bins_ = 0;
     for (const std::int32_t room : scratch_) {
       if (room == 0) break;
+      ++bins_;
       if (!room_.empty() && room_.back() == room) {
         ++rooms_left_.back();
       } else {
@@ -107,8 +117,8 @@ class ExactFill final : public NodeRefuter {
   bool spend(std::int64_t steps) {
     if ((steps_left_ & 63) < steps) tick(poll_);
     steps_left_ -= steps;
-    if (steps_left_ < 0) out_of_steps_ = true;
-    return !out_of_steps_;
+    if (steps_left_ < 0) given_up_ = true;
+    return !given_up_;
   }
 
   // Whether the items of the classes before `end` fit the rooms left, each room filled exactly;
@@ -128,15 +138,24 @@ class ExactFill final : public NodeRefuter {
       ++rooms_left_[r];
     }
     ++count_[smallest];
-    if (!fits && !out_of_steps_) note_failure();
-    return fits || out_of_steps_;
+    if (!fits && !given_up_) note_failure();
+    return fits || given_up_;
   }
 
   // Whether items of class `from` or later, before `end`, can make up exactly `gap` more in the
   // room being filled, and the rest then fit; true also once out of steps.
   bool complete(std::int64_t gap, std::size_t from, std::size_t end) {
     if (!spend(1)) return true;
-    if (gap == 0) return fill_next(end);
+    if (gap == 0) {
+      if (filled_ == filled_most_) {
+        given_up_ = true;
+        return true;
+      }
+      ++filled_;
+      const bool fits = fill_next(end);
+      --filled_;
+      return fits;
+    }
     if (gap < size_[end - 1]) return false;
     // The first class from `from` on whose size is at most the gap: sizes do not increase.
     auto k = static_cast<std::size_t>(
@@ -198,7 +217,10 @@ class ExactFill final : public NodeRefuter {
   std::size_t failed_count_ = 0;
   std::int64_t limit_ = 0;  // the steps of the current question
   std::int64_t steps_left_ = 0;
-  bool out_of_steps_ = false;
+  bool given_up_ = false;       // out of steps, or the fill went deep: nothing is proved
+  std::int64_t bins_ = 0;        // the rooms that are not empty
+  std::int64_t filled_ = 0;      // bins the open fill has completed
+  std::int64_t filled_most_ = 0;  // bins it may complete before it gives up
   Backoff backoff_{knobs::EXACT_FILL_GRACE};
   StopPoll* poll_ = nullptr;
 };
