@@ -225,14 +225,15 @@ inline constexpr std::int64_t LONG_STEPS_MOST = std::int64_t{1} << 20;
 // default 1 << 14 per item and 1 << 22 at most; 1 << 10 to 1 << 24: steps it may take, an item
 // class looked at or an entry of a failed question's key. Where exact fills are few it proves
 // the prefixes the LP leaves open within this (up to 3 million steps measured, for 186 items);
-// where it cannot, as on exact fits of small sizes, it costs some 5 ms per hundred items.
+// where the items do fit, it gives up once half the bins are filled (below), after a few thousand
+// steps, where the whole limit cost exact fits of triplets some 5 ms per hundred items.
 // default 1024: items and classes of sizes or rooms a question may have, as it recurses once per
 // item. default 16 and 1 << 18: log2 of the slots of its table of failed questions, and the
 // integers their keys may take in all (1 MiB). default 1: questions in a row of an attempt it may
-// fail to refute before it sits out the next 1, 2, 4, ... such prefixes. default 50; 34 to 100:
-// the share of the bins, in percent, that a partial fill may complete before the test gives up:
-// proofs measured came within the first 46% (a third on the large draws), and exact fits that
-// do fit went past 75% within a tenth of the limit.
+// fail to refute before it sits out the next 1, 2, 4, ... such prefixes. default 50; 47 to 100:
+// the share of the bins, in percent, that a partial fill may complete before the test gives up.
+// The proofs measured never filled more than 46% (a third on the large draws); triplets that fit
+// went past 75% and then spent the whole limit, and reach 50% within 1,000-90,000 steps.
 inline constexpr std::int64_t EXACT_FILL_STEPS_PER_ITEM = std::int64_t{1} << 14;
 inline constexpr std::int64_t EXACT_FILL_STEPS_MOST = std::int64_t{1} << 22;
 inline constexpr std::int32_t EXACT_FILL_ITEMS_MOST = 1024;
