@@ -122,7 +122,7 @@ class ExactFill final : public NodeRefuter {
   }
 
   // Whether the items of the classes before `end` fit the rooms left, each room filled exactly;
-  // true also once out of steps. Pre: no class from `end` on has items left.
+  // true also once given up. Pre: no class from `end` on has items left.
   bool fill_next(std::size_t end) {
     while (end > 0 && count_[end - 1] == 0) --end;
     if (end == 0) return true;  // the totals agree, so every room is full
@@ -143,7 +143,7 @@ class ExactFill final : public NodeRefuter {
   }
 
   // Whether items of class `from` or later, before `end`, can make up exactly `gap` more in the
-  // room being filled, and the rest then fit; true also once out of steps.
+  // room being filled, and the rest then fit; true also once given up.
   bool complete(std::int64_t gap, std::size_t from, std::size_t end) {
     if (!spend(1)) return true;
     if (gap == 0) {
@@ -217,9 +217,9 @@ class ExactFill final : public NodeRefuter {
   std::size_t failed_count_ = 0;
   std::int64_t limit_ = 0;  // the steps of the current question
   std::int64_t steps_left_ = 0;
-  bool given_up_ = false;       // out of steps, or the fill went deep: nothing is proved
-  std::int64_t bins_ = 0;        // the rooms that are not empty
-  std::int64_t filled_ = 0;      // bins the open fill has completed
+  bool given_up_ = false;         // out of steps, or the fill went deep: nothing is proved
+  std::int64_t bins_ = 0;         // the rooms that are not empty
+  std::int64_t filled_ = 0;       // bins the open fill has completed
   std::int64_t filled_most_ = 0;  // bins it may complete before it gives up
   Backoff backoff_{knobs::EXACT_FILL_GRACE};
   StopPoll* poll_ = nullptr;
