@@ -38,6 +38,7 @@ SearchCounters counters_over_families(const SearchPatience& patience) {
       total.fitting_refuted += counters.fitting_refuted;
       total.repeated_failures += counters.repeated_failures;
       total.yes_by_witness += counters.yes_by_witness;
+      total.yes_by_weights += counters.yes_by_weights;
       total.yes_by_search += counters.yes_by_search;
       total.no_by_search += counters.no_by_search;
       total.no_by_bounds += counters.no_by_bounds;
