@@ -85,6 +85,23 @@ std::size_t Knapsack::heaviest_by_ratio(std::size_t from, std::int64_t room,
   return heaviest_in_tail(from, room, to_beat);
 }
 
+// Also notes, per prepared class, the one before it in prepare()'s order of the same weight.
+void Knapsack::order_by_weight() {
+  if (by_weight_ready_) return;
+  by_weight_.resize(prepared_.size());
+  std::iota(by_weight_.begin(), by_weight_.end(), 0U);
+  std::stable_sort(by_weight_.begin(), by_weight_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return prepared_[a].weight > prepared_[b].weight;
+  });
+  prepared_twin_.assign(prepared_.size(), -1);
+  for (std::size_t i = 1; i < by_weight_.size(); ++i) {
+    if (prepared_[by_weight_[i]].weight == prepared_[by_weight_[i - 1]].weight) {
+      prepared_twin_[by_weight_[i]] = static_cast<std::int32_t>(by_weight_[i - 1]);
+    }
+  }
+  by_weight_ready_ = true;
+}
+
 void Knapsack::order_by_size() {
   if (by_size_ready_) return;
   by_size_.resize(prepared_.size());
@@ -101,14 +118,7 @@ void Knapsack::order_by_size() {
 // for every entry from tail_start_ on.
 void Knapsack::index_tail() {
   order_by_size();
-  if (!by_weight_ready_) {
-    by_weight_.resize(prepared_.size());
-    std::iota(by_weight_.begin(), by_weight_.end(), 0U);
-    std::stable_sort(by_weight_.begin(), by_weight_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return prepared_[a].weight > prepared_[b].weight;
-    });
-    by_weight_ready_ = true;
-  }
+  order_by_weight();
   const std::size_t n = entries_.size();
   tail_start_ = n > SCAN_IN_RATIO_ORDER ? n - SCAN_IN_RATIO_ORDER : 0;
   const auto start = static_cast<std::int32_t>(tail_start_);
@@ -191,6 +201,19 @@ void Knapsack::branch(std::size_t from, std::int64_t room, std::int64_t weight) 
   if (bound_at_most(from, room, best_weight_ - weight)) return;
   if (take_heaviest(from, room, weight)) return;
   const Entry& entry = entries_[from];
+  // Of entries of equal weight, ratio order puts the smaller first. A selection that leaves an
+  // item of the smaller one out and takes the larger one is no heavier than the selection with
+  // the smaller item instead, which fits wherever it does, and which the search, taking as many
+  // of each entry as fit first, meets earlier. So the larger one waits until the smaller is taken
+  // whole: the answer and the selection stay the same, and where the weights come in a few
+  // steps over many sizes, as near the LP's optimum, the search no longer goes through every
+  // subset of the sizes of a step.
+  const std::int32_t twin = same_weight_before_[from];
+  if (twin >= 0 &&
+      taken_[static_cast<std::size_t>(twin)] < entries_[static_cast<std::size_t>(twin)].count) {
+    branch(from + 1, room, weight);
+    return;
+  }
   for (std::int64_t n = std::min<std::int64_t>(entry.count, room / entry.size); n >= 0; --n) {
     taken_[from] = static_cast<std::int32_t>(n);
     branch(from + 1, room - n * entry.size, weight + n * entry.weight);
@@ -222,12 +245,16 @@ Knapsack::Best Knapsack::search_prepared(std::int64_t room, std::int64_t steps,
                                          std::vector<std::int32_t>* take) {
   entries_.clear();
   smallest_from_.clear();
+  same_weight_before_.clear();
+  order_by_weight();
   entry_of_.resize(prepared_.size());
   for (std::size_t p = 0; p < prepared_.size(); ++p) {
     const bool fits = prepared_[p].size <= room;
     entry_of_[p] = fits ? static_cast<std::int32_t>(entries_.size()) : -1;
     if (!fits) continue;
     entries_.push_back(prepared_[p]);
+    const std::int32_t twin = prepared_twin_[p];
+    same_weight_before_.push_back(twin >= 0 ? entry_of_[static_cast<std::size_t>(twin)] : -1);
     // The smallest prepared size from here on fits too, as this one does, so it is also the
     // smallest among the entries from here on.
     smallest_from_.push_back(prepared_smallest_from_[p]);

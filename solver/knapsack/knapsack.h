@@ -1,9 +1,10 @@
 // The bounded knapsack over classes of equal sizes: the largest total weight of items that one
 // room holds, taking at most `count` items of each class. Exact by branch and bound, with the
 // fractional (Dantzig) bound and, where no two of the items left fit together, the heaviest one
-// that fits, so its cost follows the number of classes and never the magnitude of the sizes. A
-// room that holds at most two of the items is answered by the sweep of knapsack_pairs.h instead,
-// with the selection that the search would find.
+// that fits, so its cost follows the number of classes and never the magnitude of the sizes. Of
+// classes of equal weight it takes the smaller ones whole before any larger one. A room that
+// holds at most two of the items is answered by the sweep of knapsack_pairs.h instead, with the
+// selection that the search would find.
 // When its work runs out it answers with an upper bound instead, which is still sound wherever
 // the answer only has to be at least the true best.
 #pragma once
@@ -74,6 +75,7 @@ class Knapsack {
   // this many, the last entries of a search fit the bits of one word.
   static constexpr std::size_t SCAN_IN_RATIO_ORDER = knobs::KNAPSACK_SCAN_IN_RATIO_ORDER;
   void order_by_size();
+  void order_by_weight();
   void index_tail();
   std::size_t heaviest_in_tail(std::size_t from, std::int64_t room, std::int64_t& to_beat) const;
   void branch(std::size_t from, std::int64_t room, std::int64_t weight);
@@ -97,6 +99,8 @@ class Knapsack {
   std::vector<std::int32_t> entry_of_;
   // prepared_'s positions by weight, heaviest first, and among equal weights in prepare()'s order
   std::vector<std::uint32_t> by_weight_;
+  std::vector<std::int32_t> prepared_twin_;  // per prepared_ position: the one before it of the
+                                             // same weight (-1: none)
   bool by_weight_ready_ = false;
 
   // The last entries of a search (from tail_start_ on, at most SCAN_IN_RATIO_ORDER), indexed
@@ -112,6 +116,8 @@ class Knapsack {
   std::vector<std::uint64_t> tail_fitting_;  // per k: the bits of the k smallest sizes
 
   std::vector<std::int64_t> smallest_from_;  // per entry: the smallest size from it on
+  std::vector<std::int32_t> same_weight_before_;  // per entry: the one before it of the same
+                                                  // weight, smaller (-1: none)
   std::vector<std::int32_t> taken_;          // per entry: the current selection
   std::vector<std::int32_t> best_taken_;
   std::int64_t best_weight_ = 0;

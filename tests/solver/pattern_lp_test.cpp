@@ -16,6 +16,7 @@
 
 #include "instance_families.h"
 #include "oracle/literal_search.h"
+#include "solver/base/knobs.h"
 #include "solver/bounds/lp_question.h"
 #include "solver/knapsack/held_memo.h"
 #include "solver/knapsack/knapsack.h"
@@ -207,6 +208,53 @@ TEST(Knapsack, ManyClassesWhereOnlyOneItemFitsTheRest) {
       ASSERT_TRUE(best.exact) << "round " << round;
       ASSERT_EQ(best.weight, expected) << "round " << round << " room " << room;
       EXPECT_TRUE(is_selection(classes, take, room, expected)) << "round " << round;
+    }
+  }
+}
+
+// The weights of the LP's proofs come in a few steps (1, then 1/2, then 0, from the largest size
+// down, and the like), so that many classes weigh the same. Of equal weights, a selection takes
+// the smallest first: one that skips a smaller class of its weight for a larger one is no
+// heavier than the one that takes the smaller, and the search leaves it out. With a hundred
+// classes in a few weights, rooms of four to eight items are then settled within the steps of
+// a pricing round's first look, where the search through every item of each weight ran out.
+// The selection found is the one the search found before: of equal weights, the smallest.
+TEST(Knapsack, ClassesOfEqualWeightTakenSmallestFirst) {
+  Random random(0x7e1ab5);
+  Knapsack knapsack;
+  std::vector<std::int32_t> take;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::int64_t> sizes;
+    for (int c = uniform(random, 60, 140); c > 0; --c) sizes.push_back(uniform(random, 300, 1000));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    // Steps of weight up the sizes, and every third round a few classes off their step.
+    std::vector<std::int64_t> steps;
+    for (int s = uniform(random, 2, 8); s > 0; --s) steps.push_back(uniform(random, 300, 1000));
+    std::sort(steps.begin(), steps.end());
+    std::vector<KnapsackClass> classes;
+    for (const std::int64_t size : sizes) {
+      std::int64_t weight = 1;
+      for (const std::int64_t step : steps) weight += size >= step ? 1 : 0;
+      if (round % 3 == 0 && uniform(random, 0, 9) == 0) weight += uniform(random, -1, 1);
+      classes.push_back({size, uniform(random, 0, 2), 1000 * weight});
+    }
+    for (int ask = 0; ask < 4; ++ask) {
+      const std::int64_t room = uniform(random, 1200, 2800);
+      const std::int64_t expected = best_by_rooms(classes, room);
+      const Knapsack::Best best = knapsack.best(classes, room, knobs::KNAPSACK_STEPS_FIRST, &take);
+      ASSERT_TRUE(best.exact) << "round " << round << " room " << room;
+      ASSERT_EQ(best.weight, expected) << "round " << round << " room " << room;
+      ASSERT_TRUE(is_selection(classes, take, room, expected)) << "round " << round;
+      for (std::size_t c = 0; c < classes.size(); ++c) {
+        if (take[c] == 0) continue;
+        for (std::size_t d = 0; d < c; ++d) {
+          if (classes[d].weight != classes[c].weight) continue;
+          EXPECT_EQ(take[d], classes[d].count)
+              << "round " << round << ": size " << classes[c].size << " taken before "
+              << classes[d].size << " of the same weight";
+        }
+      }
     }
   }
 }
@@ -479,27 +527,27 @@ TEST(PatternLp, RunningOutIsToldApartFromAVerdict) {
   EXPECT_GT(ran_out, 0);
 }
 
-// A long node of a draw built to defeat the LP bound (three copies of the Petersen graph's edges
-// beside bins of triplets; `lp_gap_large` seed 4): 86 items of 54 distinct sizes into 34 rooms.
-// Its rooms' knapsacks ask for subset sums of some forty sizes near a third of a bin, and the
-// pricing rounds' searches run out on them, so the LP reaches its optimum, above 1, with upper
-// bounds that keep its last weights from proving anything. Searched once more for longer, those
-// rooms give the proof. It must hold: checked here by a dynamic program over every unit of
-// every room, which the debug builds' check leaves out at this size.
+// Items near a third of a room and some twice that, with distinct sizes and weights, into rooms of
+// one and two such bins: 36 sizes and 23 rooms. The rooms' knapsacks ask for subset sums of some
+// thirty sizes near a third of a bin, and the pricing rounds' searches run out on them, so the LP
+// reaches its optimum, above 1, with upper bounds that keep its last weights from proving
+// anything. Searched once more for longer, those rooms give the proof. It must hold: checked here
+// by a dynamic program over every unit of every room, which the debug builds' check leaves out at
+// this size. The sizes are spread: where the weights come in a few steps, as on the draws built to
+// defeat the LP bound, the first searches settle such rooms, taking equal weights smallest first.
 TEST(PatternLp, ProvesWhereTheRoomsSearchesRanOutByALastLongerLook) {
   const std::vector<SizeDemand> sizes = {
-      {117137, 1}, {117121, 1}, {117100, 1}, {117071, 1}, {117032, 1}, {117027, 1}, {117001, 1},
-      {116995, 1}, {116971, 1}, {116966, 1}, {116918, 1}, {116914, 3}, {116898, 1}, {116876, 1},
-      {116874, 1}, {116857, 1}, {116849, 1}, {116824, 2}, {116809, 1}, {116788, 1}, {116762, 1},
-      {116744, 1}, {116741, 1}, {116724, 1}, {116722, 1}, {116711, 1}, {116700, 1}, {116686, 1},
-      {116685, 1}, {116665, 1}, {116653, 1}, {116650, 2}, {116645, 1}, {116643, 1}, {116625, 1},
-      {116599, 1}, {116551, 1}, {116535, 1}, {116293, 1}, {73019, 3},  {72672, 3},  {72463, 3},
-      {71416, 3},  {71415, 3},  {70866, 3},  {70464, 3},  {70252, 3},  {69700, 3},  {69386, 3},
-      {69038, 3},  {68866, 3},  {68216, 3},  {68048, 3},  {67830, 1}};
+      {71603, 1}, {71235, 1}, {70768, 3}, {70590, 1}, {68012, 1}, {67837, 1},
+      {67485, 1}, {67150, 3}, {66704, 2}, {37703, 3}, {37306, 2}, {37089, 1},
+      {36999, 2}, {36646, 3}, {36584, 3}, {36422, 1}, {36315, 2}, {36310, 2},
+      {36249, 2}, {36127, 3}, {35696, 2}, {35583, 1}, {35373, 2}, {35355, 1},
+      {35128, 3}, {34904, 1}, {34899, 2}, {34751, 3}, {34715, 3}, {34264, 2},
+      {33821, 1}, {33590, 3}, {33486, 3}, {33290, 3}, {33179, 2}, {33092, 1}};
   const std::vector<RoomSupply> rooms = {
-      {351217, 14}, {233797, 1}, {233795, 1}, {233727, 1}, {233723, 1}, {233720, 1}, {233715, 1},
-      {233700, 1},  {233683, 1}, {116766, 1}, {116652, 1}, {116650, 1}, {116639, 1}, {116631, 1},
-      {116612, 1},  {116551, 1}, {116540, 1}, {116301, 1}, {116080, 1}, {115820, 1}, {115477, 1}};
+      {210324, 1}, {208623, 1}, {207634, 1}, {207597, 1}, {207224, 1}, {206942, 1},
+      {106029, 1}, {105841, 1}, {105835, 1}, {105579, 1}, {105397, 1}, {104896, 1},
+      {104703, 1}, {104612, 1}, {104454, 1}, {104021, 1}, {103899, 1}, {103501, 1},
+      {103129, 1}, {102962, 1}, {102894, 1}, {102510, 1}, {102260, 1}};
   PatternLp lp;
   const auto rows = static_cast<std::int64_t>(sizes.size() + rooms.size());
   ASSERT_TRUE(lp.refutes(sizes, rooms, 200 + 20 * rows, PatternLp::Goal::optimum));
