@@ -47,6 +47,18 @@ void KnapsackPairs::order_by_size() {
   size_by_size_.resize(n);
   heaviest_from_.assign(n + 1, -1);
   second_from_.assign(n + 1, -1);
+  // The nearest larger class that beats each, by a stack of the positions so far that no later
+  // one beats.
+  beater_before_.resize(n);
+  stack_.clear();
+  for (std::size_t q = 0; q < n; ++q) {
+    while (!stack_.empty() &&
+           !beats(by_size_[static_cast<std::size_t>(stack_.back())], by_size_[q])) {
+      stack_.pop_back();
+    }
+    beater_before_[q] = stack_.empty() ? -1 : stack_.back();
+    stack_.push_back(static_cast<std::int32_t>(q));
+  }
   for (std::size_t q = n; q-- > 0;) {
     const std::int32_t c = by_size_[q];
     size_by_size_[q] = classes_[static_cast<std::size_t>(c)].size;
@@ -64,15 +76,15 @@ void KnapsackPairs::order_by_size() {
   ordered_ = true;
 }
 
-// A pair whose larger item exceeds half the room: each such class in turn, largest first, with
-// the best partner among the classes that fit beside it. As the class gets smaller that set only
-// grows, so one pointer walks it. The best partner of a class (itself only where it has two
-// items) is the heaviest, the earliest offered among equals; taken over every class, that finds
-// the pair that wins the ties too. The items of at most half the room fit together, two by two,
-// so among them the best pair is the heaviest two, known per position. A single item stands
-// beside the pairs, since a heavy one may fit with nothing else; it loses a tie to a pair whose
-// earlier class is the same, as the branch and bound would find that pair first. The cost is the
-// classes above half the room, and a halving search.
+// A pair whose larger item exceeds half the room: such classes in turn, with the best partner
+// among the classes that fit beside it, found by a halving search. The best partner of a class
+// (itself only where it has two items) is the heaviest, the earliest offered among equals; taken
+// over every class that can win, that finds the pair that wins the ties too. The items of at most
+// half the room fit together, two by two, so among them the best pair is the heaviest two, known
+// per position. A single item stands beside the pairs, since a heavy one may fit with nothing
+// else; it loses a tie to a pair whose earlier class is the same, as the branch and bound would
+// find that pair first. The cost is a halving search per class above half the room that beats
+// every smaller one there: with weights in a few steps, a few.
 KnapsackPairs::Pair KnapsackPairs::best(std::int64_t room) {
   order_by_size();
   const std::size_t n = by_size_.size();
@@ -101,13 +113,17 @@ KnapsackPairs::Pair KnapsackPairs::best(std::int64_t room) {
     }
   };
   const std::size_t half = first_at_most(first_fitting, room / 2);
-  std::size_t partners = n;  // the classes from here on fit beside the current one
-  for (std::size_t q = first_fitting; q < half; ++q) {
-    const std::int32_t c = by_size_[q];
-    const std::int64_t beside = room - size_by_size_[q];
-    while (partners > half && size_by_size_[partners - 1] <= beside) --partners;
+  // A class above half the room that a smaller one above half beats (heavier, or as heavy and
+  // offered earlier) loses to it, ties included: every partner that fits beside it fits beside
+  // the smaller one. So only the classes that beat every smaller one above half are walked, from
+  // the smallest up, each the nearest one before the last that beats it; where weights follow
+  // the sizes in a few steps, they are a few.
+  for (auto q = static_cast<std::int32_t>(half) - 1; q >= static_cast<std::int32_t>(first_fitting);
+       q = beater_before_[static_cast<std::size_t>(q)]) {
+    const auto at = static_cast<std::size_t>(q);
     // Beside a class above half the room, only classes of at most half fit.
-    if (partners < n) consider(c, heaviest_from_[partners]);
+    const std::size_t partners = first_at_most(half, room - size_by_size_[at]);
+    if (partners < n) consider(by_size_[at], heaviest_from_[partners]);
   }
   const std::int32_t heaviest = heaviest_from_[half];
   if (heaviest >= 0) {

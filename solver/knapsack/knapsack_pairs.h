@@ -29,7 +29,8 @@ class KnapsackPairs {
   // more items of that class, then the earlier other class, as a branch and bound over the
   // classes in the order offered, taking as many of each as fits first, finds it. `first` and
   // `second` are the classes taken by position in the order offered (-1: none; the same twice
-  // for two items of one class). O(classes), after an order by size made once per clear().
+  // for two items of one class). O(classes) at most, after an order by size made once per
+  // clear().
   struct Pair {
     std::int64_t weight = 0;
     std::int32_t first = -1;
@@ -54,6 +55,10 @@ class KnapsackPairs {
   // smaller), and the one that beats every other but that one (-1: none); one past the end too.
   std::vector<std::int32_t> heaviest_from_;
   std::vector<std::int32_t> second_from_;
+  // Per by_size_ position: the nearest position before it (a larger class) whose class beats
+  // its own (-1: none)
+  std::vector<std::int32_t> beater_before_;
+  std::vector<std::int32_t> stack_;  // order_by_size()'s scratch
 };
 
 }  // namespace binpack

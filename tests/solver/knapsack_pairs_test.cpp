@@ -32,6 +32,8 @@ struct Family {
   std::int64_t smallest_weight;  // weights are drawn from here to largest_weight, or follow the
   std::int64_t largest_weight;   // sizes: weight = size * largest_weight / largest_size
   bool weights_follow_sizes;
+  std::int64_t weight_steps;  // where positive, weights that follow the sizes are rounded down to
+                              // this many steps, as the LP's proofs often weigh the items
 };
 
 // The three smallest items' total, by sorting every item: at most two fit below it.
@@ -48,12 +50,15 @@ std::int64_t three_smallest(const std::vector<KnapsackClass>& classes) {
 
 TEST(KnapsackPairs, SameWeightAndSelectionAsTheSearch) {
   const Family families[] = {
-      {"small, with ties", 20, 1, 6, false},
-      {"weights follow the sizes", 1000, 0, 1000, true},
+      {"small, with ties", 20, 1, 6, false, 0},
+      {"weights follow the sizes", 1000, 0, 1000, true, 0},
+      // Many classes above half the room weigh the same: the sweep walks only the smallest of
+      // them, and the ties among pairs are many.
+      {"weights in a few steps of the sizes", 1000, 0, 1000, true, 4},
       {"weights near 2^31, rooms near 2^32", (std::int64_t{1} << 31) - 1,
-       (std::int64_t{1} << 31) - 64, (std::int64_t{1} << 31) - 1, false},
+       (std::int64_t{1} << 31) - 64, (std::int64_t{1} << 31) - 1, false, 0},
       {"weights near 2^31 that follow sizes near 2^31", (std::int64_t{1} << 31) - 1, 0,
-       (std::int64_t{1} << 31) - 1, true},
+       (std::int64_t{1} << 31) - 1, true, 0},
   };
   Random random(0x9a125);
   Knapsack knapsack;
@@ -69,10 +74,13 @@ TEST(KnapsackPairs, SameWeightAndSelectionAsTheSearch) {
       }
       std::vector<KnapsackClass> classes;
       for (const std::int64_t size : sizes) {
-        const std::int64_t weight =
-            family.weights_follow_sizes
-                ? size * family.largest_weight / family.largest_size
-                : draw(random, family.smallest_weight, family.largest_weight);
+        std::int64_t weight = family.weights_follow_sizes
+                                  ? size * family.largest_weight / family.largest_size
+                                  : draw(random, family.smallest_weight, family.largest_weight);
+        if (family.weight_steps > 0) {
+          const std::int64_t step = family.largest_weight / family.weight_steps;
+          weight = (weight / step + 1) * step;
+        }
         classes.push_back({size, static_cast<std::int32_t>(draw(random, 0, 3)),
                            round % 5 == 0 && draw(random, 0, 3) == 0 ? 0 : weight});
       }
