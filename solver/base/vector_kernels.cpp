@@ -1,6 +1,7 @@
 #include "solver/base/vector_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define BINPACK_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
@@ -19,6 +20,23 @@ inline void subtract_scaled(double* __restrict row, const double* __restrict lea
 }
 
 }  // namespace
+
+BINPACK_WITH_AVX2_CLONE
+void eliminate_columns(double* matrix, std::size_t stride, std::size_t rows,
+                       const double* factor_plus, const double* factor_minus, std::size_t skip,
+                       std::size_t begin, std::size_t end) {
+  for (std::size_t j = begin; j < end; ++j) {
+    double* column = matrix + j * stride;
+    const double lead = column[skip];
+    subtract_scaled(column, std::signbit(lead) ? factor_minus : factor_plus, lead, 0, rows);
+  }
+}
+
+BINPACK_WITH_AVX2_CLONE
+void add_scaled(double* __restrict out, const double* __restrict column, double scale,
+                std::size_t rows) {
+  for (std::size_t i = 0; i < rows; ++i) out[i] += scale * column[i];
+}
 
 BINPACK_WITH_AVX2_CLONE
 void eliminate(double* matrix, std::size_t stride, std::size_t rows, const double* factor,

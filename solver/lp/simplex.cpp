@@ -62,17 +62,22 @@ void Simplex::index_column(std::size_t j) {
 }
 
 // Inverts the basis afresh by Gauss-Jordan elimination with partial pivoting and recomputes the
-// basic values. False when the basis is numerically singular.
+// basic values. False when the basis is numerically singular. The elimination runs on rows,
+// where it skips the many rows that hold a zero in the pivot's column; the inverse is then
+// stored by columns for the pivots and transforms.
 bool Simplex::refactor() {
   const std::size_t n = rows_;
-  std::vector<double> basis(n * n);
-  std::vector<double> factor(n);  // column c of the basis, as the elimination of c finds it
+  std::vector<double>& basis = basis_rows_;
+  std::vector<double>& inverse = inverse_rows_;
+  std::vector<double>& factor = factor_;  // column c of the basis, as the elimination of c finds it
+  basis.resize(n * n);
+  factor.resize(n);
   for (std::size_t r = 0; r < n; ++r) {
     const double* col = column(basic_[r]);
     for (std::size_t i = 0; i < n; ++i) basis[i * n + r] = col[i];
   }
-  inverse_.assign(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) inverse_[i * n + i] = 1.0;
+  inverse.assign(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
   for (std::size_t c = 0; c < n; ++c) {
     tick(poll_);
     std::size_t best = c;
@@ -82,17 +87,21 @@ bool Simplex::refactor() {
     if (std::fabs(basis[best * n + c]) < knobs::SINGULAR_PIVOT) return false;
     if (best != c) {
       std::swap_ranges(&basis[c * n], &basis[c * n] + n, &basis[best * n]);
-      std::swap_ranges(&inverse_[c * n], &inverse_[c * n] + n, &inverse_[best * n]);
+      std::swap_ranges(&inverse[c * n], &inverse[c * n] + n, &inverse[best * n]);
     }
     // The pivot row is zero in the basis's columns before c, which are unit columns by now, and
     // zero in its inverse outside [low, high): the updates skip what would subtract zero.
     const double p = basis[c * n + c];
-    const auto [low, high] = nonzero_span(&inverse_[c * n], n);
+    const auto [low, high] = nonzero_span(&inverse[c * n], n);
     for (std::size_t j = c; j < n; ++j) basis[c * n + j] /= p;
-    for (std::size_t j = low; j < high; ++j) inverse_[c * n + j] /= p;
+    for (std::size_t j = low; j < high; ++j) inverse[c * n + j] /= p;
     for (std::size_t i = 0; i < n; ++i) factor[i] = basis[i * n + c];
     eliminate(basis.data(), n, n, factor.data(), c, &basis[c * n], c, n);
-    eliminate(inverse_.data(), n, n, factor.data(), c, &inverse_[c * n], low, high);
+    eliminate(inverse.data(), n, n, factor.data(), c, &inverse[c * n], low, high);
+  }
+  inverse_.resize(n * n);
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t i = 0; i < n; ++i) inverse_[i * n + r] = inverse[r * n + i];
   }
   set_values(0.0);
   return true;
@@ -101,12 +110,23 @@ bool Simplex::refactor() {
 void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible) {
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
-  double* lead = &inverse_[leaving_row * n];
-  // The lead row's nonzeros often span half its width: the updates skip what would subtract zero.
-  const auto [low, high] = nonzero_span(lead, n);
-  for (std::size_t j = low; j < high; ++j) lead[j] /= p;
+  // The lead row's nonzeros, one per column of the inverse, often span half its width: the
+  // updates skip the columns where they would subtract zero.
+  std::size_t low = 0;
+  while (low < n && inverse_[low * n + leaving_row] == 0.0) ++low;
+  std::size_t high = n;
+  while (high > low && inverse_[(high - 1) * n + leaving_row] == 0.0) --high;
+  for (std::size_t j = low; j < high; ++j) inverse_[j * n + leaving_row] /= p;
   value_[leaving_row] /= p;
-  eliminate(inverse_.data(), n, n, work_.data(), leaving_row, lead, low, high);
+  factor_plus_.resize(n);
+  factor_minus_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool zero = i == leaving_row || work_[i] == 0.0;
+    factor_plus_[i] = zero ? 0.0 : work_[i];
+    factor_minus_[i] = zero ? -0.0 : work_[i];
+  }
+  eliminate_columns(inverse_.data(), n, n, factor_plus_.data(), factor_minus_.data(), leaving_row,
+                    low, high);
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
   for (std::size_t i = 0; i < n; ++i) {
@@ -192,23 +212,18 @@ double Simplex::reduced_cost(std::size_t j, const std::vector<double>& dual) con
 void Simplex::set_values(double lowest) {
   const std::size_t n = rows_;
   const std::size_t m = demand_rows_;
-  for (std::size_t r = 0; r < n; ++r) {
-    double v = 0.0;
-    for (std::size_t i = 0; i < m; ++i) v += inverse_[r * n + i] * rhs_[i];
-    value_[r] = std::max(lowest, v);
-  }
+  std::fill(value_.begin(), value_.end(), 0.0);
+  for (std::size_t i = 0; i < m; ++i) add_scaled(value_.data(), &inverse_[i * n], rhs_[i], n);
+  for (double& v : value_) v = std::max(lowest, v);
 }
 
 // work_ = the inverse times column q.
 void Simplex::transform(std::size_t q) {
   const std::size_t n = rows_;
   const std::size_t first = q == 0 ? 0 : nonzero_end_[q - 1];
-  for (std::size_t r = 0; r < n; ++r) {
-    double u = 0.0;
-    for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
-      u += inverse_[r * n + nonzero_[e].row] * nonzero_[e].value;
-    }
-    work_[r] = u;
+  std::fill(work_.begin(), work_.end(), 0.0);
+  for (std::size_t e = first; e < nonzero_end_[q]; ++e) {
+    add_scaled(work_.data(), &inverse_[nonzero_[e].row * n], nonzero_[e].value, n);
   }
 }
 
@@ -221,7 +236,7 @@ double Simplex::duals(std::vector<double>& dual) const {
   for (std::size_t r = 0; r < n; ++r) {
     if (cost_[basic_[r]] == 0.0) continue;
     objective += cost_[basic_[r]] * value_[r];
-    for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[r * n + j];
+    for (std::size_t j = 0; j < n; ++j) dual[j] += cost_[basic_[r]] * inverse_[j * n + r];
   }
   return objective;
 }
@@ -230,12 +245,17 @@ double Simplex::duals(std::vector<double>& dual) const {
 // basic value reaches zero first as the column grows; among ties (within knobs::RATIO_TIE) the
 // one whose basic column comes first, which with Bland's entering rule cannot cycle. Post: that
 // row and in `ratio` the entering column's value, or rows_ when no entry is positive.
-std::size_t Simplex::ratio_test(double& ratio) const {
+std::size_t Simplex::ratio_test(double& ratio) {
   const std::size_t n = rows_;
+  // Every row's ratio first, where the divisions vectorise; only the rows with a positive entry
+  // count, and the others divide by the tolerance so as never to divide by zero.
+  std::vector<double>& rate = rate_;
+  rate.resize(n);
+  for (std::size_t r = 0; r < n; ++r) rate[r] = value_[r] / std::max(work_[r], knobs::TOLERANCE);
   std::size_t leaving = n;
   for (std::size_t r = 0; r < n; ++r) {
     if (work_[r] <= knobs::TOLERANCE) continue;
-    const double t = value_[r] / work_[r];
+    const double t = rate[r];
     if (leaving == n || t < ratio - knobs::RATIO_TIE ||
         (t <= ratio + knobs::RATIO_TIE && basic_[r] < basic_[leaving])) {
       leaving = r;

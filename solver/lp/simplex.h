@@ -81,7 +81,7 @@ class Simplex {
   double reduced_cost(std::size_t j, const std::vector<double>& dual) const;
   // The inverse times column q, for ratio_test() and pivot().
   void transform(std::size_t q);
-  std::size_t ratio_test(double& ratio) const;
+  std::size_t ratio_test(double& ratio);
   // Pre: transform(entering) was the last transform. Unless `feasible`, basic values may be
   // negative and stay so.
   void pivot(std::size_t leaving_row, std::size_t entering, bool feasible = true);
@@ -114,13 +114,20 @@ class Simplex {
   std::vector<double> rhs_;               // per row
   std::vector<std::size_t> basic_;        // per row: the basic column
   std::vector<char> is_basic_;            // per column
-  std::vector<double> inverse_;           // the basis inverse, row-major
+  std::vector<double> inverse_;           // the basis inverse by columns: (r, i) at [i * rows_ + r]
   std::vector<double> value_;             // per row: the basic column's value
 
   // --- Scratch, kept to allocate nothing per pivot.
-  std::vector<double> work_;    // a column times the inverse
-  std::vector<double> dual_;    // restore_feasibility()'s duals
-  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
+  std::vector<double> work_;          // a column times the inverse
+  std::vector<double> rate_;          // ratio_test(): each row's value over its entry
+  std::vector<double> lead_;          // restore_feasibility()'s row of the inverse
+  std::vector<double> factor_plus_;   // pivot(): work_ with +0.0 for the rows it leaves alone
+  std::vector<double> factor_minus_;  // and with -0.0
+  std::vector<double> basis_rows_;    // refactor(): the basis by rows, as it is eliminated
+  std::vector<double> inverse_rows_;  // and the inverse by rows, as it is built
+  std::vector<double> factor_;        // and the column being eliminated
+  std::vector<double> dual_;          // restore_feasibility()'s duals
+  std::vector<char> left_out_;        // per warm start: columns that may not enter until it is feasible
 
   // --- Over the whole run.
   std::uint64_t pivots_ = 0;

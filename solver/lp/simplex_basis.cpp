@@ -81,7 +81,9 @@ bool Simplex::restore_feasibility(std::int64_t allowance, std::int64_t* spent) {
     // The leaving row of the inverse times each column: those below zero can enter. The one
     // whose reduced cost per unit of that reaches zero first keeps the duals feasible; among
     // ties, the largest entry is the steadiest pivot.
-    const double* lead = &inverse_[leaving * n];
+    std::vector<double>& lead = lead_;
+    lead.resize(n);
+    for (std::size_t j = 0; j < n; ++j) lead[j] = inverse_[j * n + leaving];
     std::size_t entering = cost_.size();
     double best_ratio = 0.0;
     double best_entry = 0.0;
