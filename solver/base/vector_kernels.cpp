@@ -22,13 +22,14 @@ inline void subtract_scaled(double* __restrict row, const double* __restrict lea
 }  // namespace
 
 BINPACK_WITH_AVX2_CLONE
-void eliminate_columns(double* matrix, std::size_t stride, std::size_t rows,
-                       const double* factor_plus, const double* factor_minus, std::size_t skip,
-                       std::size_t begin, std::size_t end) {
+void eliminate_columns(double* matrix, std::size_t stride, std::size_t first_row,
+                       std::size_t end_row, const double* factor_plus, const double* factor_minus,
+                       std::size_t skip, std::size_t begin, std::size_t end) {
   for (std::size_t j = begin; j < end; ++j) {
     double* column = matrix + j * stride;
     const double lead = column[skip];
-    subtract_scaled(column, std::signbit(lead) ? factor_minus : factor_plus, lead, 0, rows);
+    subtract_scaled(column, std::signbit(lead) ? factor_minus : factor_plus, lead, first_row,
+                    end_row);
   }
 }
 

@@ -20,15 +20,16 @@ void eliminate(double* matrix, std::size_t stride, std::size_t rows, const doubl
 
 // The same row operation on a matrix held by columns: in each column j in [begin, end), every
 // entry i but `skip`, where factor[i] is not zero, less factor[i] times the column's entry at
-// `skip`. Column j starts at matrix + j * stride and is `rows` long. Each entry gets the very
-// operation eliminate() gives it on the transposed matrix, so the results match it to the bit.
-// The rows eliminate() skips are not skipped here, which would take a branch per entry, but get
-// a factor of zero of the lead's sign: x - (+0.0) is x for every x, even -0.0, and so is x less
-// +0.0 times a lead of either sign once the zero takes the lead's sign. Pre: factor_plus and
-// factor_minus are factor with +0.0 and -0.0, each, at `skip` and in place of each zero.
-void eliminate_columns(double* matrix, std::size_t stride, std::size_t rows,
-                       const double* factor_plus, const double* factor_minus, std::size_t skip,
-                       std::size_t begin, std::size_t end);
+// `skip`. Column j starts at matrix + j * stride. Each entry gets the very operation
+// eliminate() gives it on the transposed matrix, so the results match it to the bit. The rows
+// eliminate() skips are not skipped here, which would take a branch per entry, but get a factor
+// of zero of the lead's sign: x - (+0.0) is x for every x, even -0.0, and so is x less +0.0
+// times a lead of either sign once the zero takes the lead's sign. Pre: factor_plus and
+// factor_minus are factor with +0.0 and -0.0, each, at `skip` and in place of each zero; factor
+// is zero outside rows [first_row, end_row), which are left as they are.
+void eliminate_columns(double* matrix, std::size_t stride, std::size_t first_row,
+                       std::size_t end_row, const double* factor_plus, const double* factor_minus,
+                       std::size_t skip, std::size_t begin, std::size_t end);
 
 // out[i] += scale * column[i] for i in [0, rows): one term of a matrix, held by columns, times a
 // sparse vector, each entry's sum taken in the order of the terms.

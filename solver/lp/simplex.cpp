@@ -62,41 +62,68 @@ void Simplex::index_column(std::size_t j) {
 }
 
 // Inverts the basis afresh by Gauss-Jordan elimination with partial pivoting and recomputes the
-// basic values. False when the basis is numerically singular. The elimination runs on rows,
-// where it skips the many rows that hold a zero in the pivot's column; the inverse is then
-// stored by columns for the pivots and transforms.
+// basic values. False when the basis is numerically singular.
+//
+// The inverse is eliminated by rows, where the many rows that hold a zero in the pivot's column
+// are skipped, and then stored by columns for the pivots and transforms. The basis beside it
+// only decides the pivots and the factors, by values whose zeros' signs never reach the inverse:
+// it is eliminated by columns, only those whose entry in the pivot row is not zero and only
+// from the pivot's column on. A basic unit column (a surplus or slack, one entry of +-1) is not
+// eliminated at all: the same row operations make it what they make of that row's unit column
+// in the inverse, up to its sign, and it is read from there when its turn comes.
 bool Simplex::refactor() {
   const std::size_t n = rows_;
-  std::vector<double>& basis = basis_rows_;
-  std::vector<double>& inverse = inverse_rows_;
+  std::vector<double>& basis = basis_by_columns_;
+  std::vector<double>& inverse = inverse_by_rows_;
   std::vector<double>& factor = factor_;  // column c of the basis, as the elimination of c finds it
+  std::vector<std::size_t>& unit_row = unit_row_;
+  std::vector<double>& unit_sign = unit_sign_;
   basis.resize(n * n);
   factor.resize(n);
+  unit_row.resize(n);
+  unit_sign.resize(n);
   for (std::size_t r = 0; r < n; ++r) {
-    const double* col = column(basic_[r]);
-    for (std::size_t i = 0; i < n; ++i) basis[i * n + r] = col[i];
+    const std::size_t j = basic_[r];
+    const std::size_t first = j == 0 ? 0 : nonzero_end_[j - 1];
+    const bool unit = nonzero_end_[j] - first == 1 && std::fabs(nonzero_[first].value) == 1.0;
+    unit_row[r] = unit ? nonzero_[first].row : n;
+    unit_sign[r] = unit ? nonzero_[first].value : 0.0;
+    if (!unit) std::copy_n(column(j), n, &basis[r * n]);
   }
   inverse.assign(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
   for (std::size_t c = 0; c < n; ++c) {
     tick(poll_);
+    double* pivot_column = &basis[c * n];
+    if (unit_row[c] < n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        pivot_column[i] = unit_sign[c] * inverse[i * n + unit_row[c]];
+      }
+    }
     std::size_t best = c;
     for (std::size_t i = c + 1; i < n; ++i) {
-      if (std::fabs(basis[i * n + c]) > std::fabs(basis[best * n + c])) best = i;
+      if (std::fabs(pivot_column[i]) > std::fabs(pivot_column[best])) best = i;
     }
-    if (std::fabs(basis[best * n + c]) < knobs::SINGULAR_PIVOT) return false;
+    if (std::fabs(pivot_column[best]) < knobs::SINGULAR_PIVOT) return false;
     if (best != c) {
-      std::swap_ranges(&basis[c * n], &basis[c * n] + n, &basis[best * n]);
+      for (std::size_t j = c; j < n; ++j) {
+        if (j == c || unit_row[j] == n) std::swap(basis[j * n + c], basis[j * n + best]);
+      }
       std::swap_ranges(&inverse[c * n], &inverse[c * n] + n, &inverse[best * n]);
     }
-    // The pivot row is zero in the basis's columns before c, which are unit columns by now, and
-    // zero in its inverse outside [low, high): the updates skip what would subtract zero.
-    const double p = basis[c * n + c];
+    // The pivot row is zero in its inverse outside [low, high): the updates skip what would
+    // subtract zero.
+    const double p = pivot_column[c];
     const auto [low, high] = nonzero_span(&inverse[c * n], n);
-    for (std::size_t j = c; j < n; ++j) basis[c * n + j] /= p;
     for (std::size_t j = low; j < high; ++j) inverse[c * n + j] /= p;
-    for (std::size_t i = 0; i < n; ++i) factor[i] = basis[i * n + c];
-    eliminate(basis.data(), n, n, factor.data(), c, &basis[c * n], c, n);
+    for (std::size_t i = 0; i < n; ++i) factor[i] = pivot_column[i];
+    factor[c] = 0.0;  // the pivot row stays as it is
+    for (std::size_t j = c + 1; j < n; ++j) {
+      if (unit_row[j] < n) continue;
+      double* col = &basis[j * n];
+      col[c] /= p;
+      if (col[c] != 0.0) add_scaled(col, factor.data(), -col[c], n);
+    }
     eliminate(inverse.data(), n, n, factor.data(), c, &inverse[c * n], low, high);
   }
   inverse_.resize(n * n);
@@ -118,15 +145,25 @@ void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible
   while (high > low && inverse_[(high - 1) * n + leaving_row] == 0.0) --high;
   for (std::size_t j = low; j < high; ++j) inverse_[j * n + leaving_row] /= p;
   value_[leaving_row] /= p;
+  // Rows whose factor is zero are left as they are; the rows outside the factors' span, often
+  // most of them while a crash builds a basis, are not visited at all.
   factor_plus_.resize(n);
   factor_minus_.resize(n);
+  std::size_t first_row = n;
+  std::size_t end_row = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const bool zero = i == leaving_row || work_[i] == 0.0;
     factor_plus_[i] = zero ? 0.0 : work_[i];
     factor_minus_[i] = zero ? -0.0 : work_[i];
+    if (!zero) {
+      first_row = std::min(first_row, i);
+      end_row = i + 1;
+    }
   }
-  eliminate_columns(inverse_.data(), n, n, factor_plus_.data(), factor_minus_.data(), leaving_row,
-                    low, high);
+  if (first_row < end_row) {
+    eliminate_columns(inverse_.data(), n, first_row, end_row, factor_plus_.data(),
+                      factor_minus_.data(), leaving_row, low, high);
+  }
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
   for (std::size_t i = 0; i < n; ++i) {
@@ -247,14 +284,22 @@ double Simplex::duals(std::vector<double>& dual) const {
 // row and in `ratio` the entering column's value, or rows_ when no entry is positive.
 std::size_t Simplex::ratio_test(double& ratio) {
   const std::size_t n = rows_;
-  // Every row's ratio first, where the divisions vectorise; only the rows with a positive entry
-  // count, and the others divide by the tolerance so as never to divide by zero.
+  // First, without a branch, the rows with a positive entry and every row's ratio, where the
+  // divisions vectorise (a row without one divides by the tolerance, never by zero); about half
+  // of the rows have one, in no order a branch could predict.
   std::vector<double>& rate = rate_;
+  std::vector<std::size_t>& positive = positive_;
   rate.resize(n);
+  positive.resize(n);
   for (std::size_t r = 0; r < n; ++r) rate[r] = value_[r] / std::max(work_[r], knobs::TOLERANCE);
-  std::size_t leaving = n;
+  std::size_t count = 0;
   for (std::size_t r = 0; r < n; ++r) {
-    if (work_[r] <= knobs::TOLERANCE) continue;
+    positive[count] = r;
+    count += work_[r] > knobs::TOLERANCE ? 1 : 0;
+  }
+  std::size_t leaving = n;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t r = positive[k];
     const double t = rate[r];
     if (leaving == n || t < ratio - knobs::RATIO_TIE ||
         (t <= ratio + knobs::RATIO_TIE && basic_[r] < basic_[leaving])) {

@@ -120,12 +120,15 @@ class Simplex {
   // --- Scratch, kept to allocate nothing per pivot.
   std::vector<double> work_;          // a column times the inverse
   std::vector<double> rate_;          // ratio_test(): each row's value over its entry
+  std::vector<std::size_t> positive_;  // and the rows whose entry is positive
   std::vector<double> lead_;          // restore_feasibility()'s row of the inverse
   std::vector<double> factor_plus_;   // pivot(): work_ with +0.0 for the rows it leaves alone
   std::vector<double> factor_minus_;  // and with -0.0
-  std::vector<double> basis_rows_;    // refactor(): the basis by rows, as it is eliminated
-  std::vector<double> inverse_rows_;  // and the inverse by rows, as it is built
-  std::vector<double> factor_;        // and the column being eliminated
+  std::vector<double> basis_by_columns_;  // refactor(): the basis, as it is eliminated
+  std::vector<double> inverse_by_rows_;   // the inverse, as it is built
+  std::vector<double> factor_;            // the column being eliminated
+  std::vector<std::size_t> unit_row_;     // per basic column: its one entry's row if it is a
+  std::vector<double> unit_sign_;         // unit column (else rows_), and that entry, +-1
   std::vector<double> dual_;          // restore_feasibility()'s duals
   std::vector<char> left_out_;        // per warm start: columns that may not enter until it is feasible
 
