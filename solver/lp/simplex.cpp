@@ -82,14 +82,20 @@ bool Simplex::refactor() {
   factor.resize(n);
   unit_row.resize(n);
   unit_sign.resize(n);
+  std::vector<std::size_t>& kept = eliminated_;
+  kept.clear();
   for (std::size_t r = 0; r < n; ++r) {
     const std::size_t j = basic_[r];
     const std::size_t first = j == 0 ? 0 : nonzero_end_[j - 1];
     const bool unit = nonzero_end_[j] - first == 1 && std::fabs(nonzero_[first].value) == 1.0;
     unit_row[r] = unit ? nonzero_[first].row : n;
     unit_sign[r] = unit ? nonzero_[first].value : 0.0;
-    if (!unit) std::copy_n(column(j), n, &basis[r * n]);
+    if (!unit) {
+      std::copy_n(column(j), n, &basis[r * n]);
+      kept.push_back(r);
+    }
   }
+  std::size_t next_kept = 0;
   inverse.assign(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
   for (std::size_t c = 0; c < n; ++c) {
@@ -105,9 +111,12 @@ bool Simplex::refactor() {
       if (std::fabs(pivot_column[i]) > std::fabs(pivot_column[best])) best = i;
     }
     if (std::fabs(pivot_column[best]) < knobs::SINGULAR_PIVOT) return false;
+    // The basic columns after c that are eliminated here, in order.
+    while (next_kept < kept.size() && kept[next_kept] <= c) ++next_kept;
     if (best != c) {
-      for (std::size_t j = c; j < n; ++j) {
-        if (j == c || unit_row[j] == n) std::swap(basis[j * n + c], basis[j * n + best]);
+      std::swap(pivot_column[c], pivot_column[best]);
+      for (std::size_t k = next_kept; k < kept.size(); ++k) {
+        std::swap(basis[kept[k] * n + c], basis[kept[k] * n + best]);
       }
       std::swap_ranges(&inverse[c * n], &inverse[c * n] + n, &inverse[best * n]);
     }
@@ -118,17 +127,24 @@ bool Simplex::refactor() {
     for (std::size_t j = low; j < high; ++j) inverse[c * n + j] /= p;
     for (std::size_t i = 0; i < n; ++i) factor[i] = pivot_column[i];
     factor[c] = 0.0;  // the pivot row stays as it is
-    for (std::size_t j = c + 1; j < n; ++j) {
-      if (unit_row[j] < n) continue;
-      double* col = &basis[j * n];
+    for (std::size_t k = next_kept; k < kept.size(); ++k) {
+      double* col = &basis[kept[k] * n];
       col[c] /= p;
       if (col[c] != 0.0) add_scaled(col, factor.data(), -col[c], n);
     }
     eliminate(inverse.data(), n, n, factor.data(), c, &inverse[c * n], low, high);
   }
+  // Transposed in tiles, which keep both sides' lines in the cache.
   inverse_.resize(n * n);
-  for (std::size_t r = 0; r < n; ++r) {
-    for (std::size_t i = 0; i < n; ++i) inverse_[i * n + r] = inverse[r * n + i];
+  constexpr std::size_t tile = 8;
+  for (std::size_t r0 = 0; r0 < n; r0 += tile) {
+    for (std::size_t i0 = 0; i0 < n; i0 += tile) {
+      for (std::size_t r = r0; r < std::min(n, r0 + tile); ++r) {
+        for (std::size_t i = i0; i < std::min(n, i0 + tile); ++i) {
+          inverse_[i * n + r] = inverse[r * n + i];
+        }
+      }
+    }
   }
   set_values(0.0);
   return true;

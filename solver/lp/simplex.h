@@ -129,6 +129,7 @@ class Simplex {
   std::vector<double> factor_;            // the column being eliminated
   std::vector<std::size_t> unit_row_;     // per basic column: its one entry's row if it is a
   std::vector<double> unit_sign_;         // unit column (else rows_), and that entry, +-1
+  std::vector<std::size_t> eliminated_;   // the basic columns that are not unit columns
   std::vector<double> dual_;          // restore_feasibility()'s duals
   std::vector<char> left_out_;        // per warm start: columns that may not enter until it is feasible
 
