@@ -273,6 +273,10 @@ inline constexpr std::size_t TABLE_SIZES_MIN = 4;
 // there are more rows), which keep rounding error from piling up; an inversion costs about a
 // pivot per row, so it never takes more than the pivots between.
 inline constexpr std::int64_t REFACTOR_EVERY = 100;
+// default 3; 1 to 8: a pivot whose nonzero factors are fewer than this part of the rows they
+// span eliminates the listed rows one by one instead of the whole span at four a step; the same
+// results to the bit either way.
+inline constexpr std::size_t SPARSE_FACTOR_SHARE = 3;
 // default 30; 5 to 200: degenerate pivots in a row after which columns enter in index order
 // (Bland), which cannot cycle but takes more pivots.
 inline constexpr std::int64_t DEGENERATE_RUN = 30;

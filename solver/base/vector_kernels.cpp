@@ -1,7 +1,6 @@
 #include "solver/base/vector_kernels.h"
 
 #include <algorithm>
-#include <cmath>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define BINPACK_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
@@ -23,13 +22,25 @@ inline void subtract_scaled(double* __restrict row, const double* __restrict lea
 
 BINPACK_WITH_AVX2_CLONE
 void eliminate_columns(double* matrix, std::size_t stride, std::size_t first_row,
-                       std::size_t end_row, const double* factor_plus, const double* factor_minus,
-                       std::size_t skip, std::size_t begin, std::size_t end) {
+                       std::size_t end_row, const double* factor, std::size_t skip, double divisor,
+                       std::size_t begin, std::size_t end) {
   for (std::size_t j = begin; j < end; ++j) {
     double* column = matrix + j * stride;
-    const double lead = column[skip];
-    subtract_scaled(column, std::signbit(lead) ? factor_minus : factor_plus, lead, first_row,
-                    end_row);
+    const double lead = column[skip] / divisor;
+    column[skip] = lead;
+    if (lead != 0.0) subtract_scaled(column, factor, lead, first_row, end_row);
+  }
+}
+
+void eliminate_listed_rows(double* matrix, std::size_t stride, const std::size_t* listed,
+                           std::size_t count, const double* factor, std::size_t skip,
+                           double divisor, std::size_t begin, std::size_t end) {
+  for (std::size_t j = begin; j < end; ++j) {
+    double* column = matrix + j * stride;
+    const double lead = column[skip] / divisor;
+    column[skip] = lead;
+    if (lead == 0.0) continue;
+    for (std::size_t k = 0; k < count; ++k) column[listed[k]] -= factor[listed[k]] * lead;
   }
 }
 

@@ -18,18 +18,23 @@ namespace binpack {
 void eliminate(double* matrix, std::size_t stride, std::size_t rows, const double* factor,
                std::size_t skip, const double* lead, std::size_t begin, std::size_t end);
 
-// The same row operation on a matrix held by columns: in each column j in [begin, end), every
-// entry i but `skip`, where factor[i] is not zero, less factor[i] times the column's entry at
-// `skip`. Column j starts at matrix + j * stride. Each entry gets the very operation
-// eliminate() gives it on the transposed matrix, so the results match it to the bit. The rows
-// eliminate() skips are not skipped here, which would take a branch per entry, but get a factor
-// of zero of the lead's sign: x - (+0.0) is x for every x, even -0.0, and so is x less +0.0
-// times a lead of either sign once the zero takes the lead's sign. Pre: factor_plus and
-// factor_minus are factor with +0.0 and -0.0, each, at `skip` and in place of each zero; factor
-// is zero outside rows [first_row, end_row), which are left as they are.
+// The pivot's row operation on a matrix held by columns: in each column j in [begin, end), the
+// entry at `skip` divided by `divisor`, the lead, and then every entry i in
+// [first_row, end_row) less factor[i] times the lead; a column whose lead is zero is left as
+// it is. Column j starts at matrix + j * stride. Each entry that changes gets the very
+// operations of a division of row `skip` and eliminate() on the transposed matrix, so the
+// values match those to the bit; only a zero may differ in sign, where the plain loops divide
+// or subtract a zero and this does not. Pre: factor[skip] and factor[i] outside
+// [first_row, end_row) are 0; divisor is not.
 void eliminate_columns(double* matrix, std::size_t stride, std::size_t first_row,
-                       std::size_t end_row, const double* factor_plus, const double* factor_minus,
-                       std::size_t skip, std::size_t begin, std::size_t end);
+                       std::size_t end_row, const double* factor, std::size_t skip, double divisor,
+                       std::size_t begin, std::size_t end);
+
+// The same on the rows listed only, for factors with few nonzeros over a wide span: each listed
+// row i (never `skip`) less factor[i] times the lead, every other row left as it is.
+void eliminate_listed_rows(double* matrix, std::size_t stride, const std::size_t* listed,
+                           std::size_t count, const double* factor, std::size_t skip,
+                           double divisor, std::size_t begin, std::size_t end);
 
 // out[i] += scale * column[i] for i in [0, rows): one term of a matrix, held by columns, times a
 // sparse vector, each entry's sum taken in the order of the terms.

@@ -154,31 +154,38 @@ void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible
   const std::size_t n = rows_;
   const double p = work_[leaving_row];
   // The lead row's nonzeros, one per column of the inverse, often span half its width: the
-  // updates skip the columns where they would subtract zero.
+  // columns outside are left alone.
   std::size_t low = 0;
   while (low < n && inverse_[low * n + leaving_row] == 0.0) ++low;
   std::size_t high = n;
   while (high > low && inverse_[(high - 1) * n + leaving_row] == 0.0) --high;
-  for (std::size_t j = low; j < high; ++j) inverse_[j * n + leaving_row] /= p;
   value_[leaving_row] /= p;
-  // Rows whose factor is zero are left as they are; the rows outside the factors' span, often
-  // most of them while a crash builds a basis, are not visited at all.
-  factor_plus_.resize(n);
-  factor_minus_.resize(n);
-  std::size_t first_row = n;
-  std::size_t end_row = 0;
+  // The lead row is divided by the pivot column by column, as each is eliminated; the columns
+  // where it is zero are left alone. Rows whose factor is zero subtract nothing; the rows
+  // outside the factors' span, often most of them while a crash builds a basis, are not
+  // visited at all, and where few rows have a factor, over a wide span, each column visits
+  // those rows only.
+  factor_.resize(n);
+  factor_rows_.resize(n);
+  std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const bool zero = i == leaving_row || work_[i] == 0.0;
-    factor_plus_[i] = zero ? 0.0 : work_[i];
-    factor_minus_[i] = zero ? -0.0 : work_[i];
-    if (!zero) {
-      first_row = std::min(first_row, i);
-      end_row = i + 1;
-    }
+    factor_[i] = zero ? 0.0 : work_[i];
+    factor_rows_[count] = i;
+    count += zero ? 0 : 1;
   }
-  if (first_row < end_row) {
-    eliminate_columns(inverse_.data(), n, first_row, end_row, factor_plus_.data(),
-                      factor_minus_.data(), leaving_row, low, high);
+  if (count > 0) {
+    const std::size_t first_row = factor_rows_[0];
+    const std::size_t end_row = factor_rows_[count - 1] + 1;
+    if (count * knobs::SPARSE_FACTOR_SHARE < end_row - first_row) {
+      eliminate_listed_rows(inverse_.data(), n, factor_rows_.data(), count, factor_.data(),
+                            leaving_row, p, low, high);
+    } else {
+      eliminate_columns(inverse_.data(), n, first_row, end_row, factor_.data(), leaving_row, p, low,
+                        high);
+    }
+  } else {
+    for (std::size_t j = low; j < high; ++j) inverse_[j * n + leaving_row] /= p;
   }
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;

@@ -3,7 +3,15 @@
 // are added one at a time (the caller prices them), the basis is inverted afresh every so many
 // pivots to keep rounding error from piling up, and a dual simplex restores feasibility after a
 // warm start. It proves nothing itself: its duals are only a proposal, which the pattern LP
-// checks in integers. simplex.cpp holds the columns and the iteration (inversion, duals,
+// checks in integers.
+//
+// The inverse is held by columns, so that the transform of a column sums a few whole columns
+// and a pivot eliminates a column at a time, both at four doubles a step. Every entry still gets
+// the operations of the plain row-major algorithms (Gauss-Jordan inversion, row-operation
+// pivots), in their order, so the values are the same to the bit: the LP takes the same pivots
+// and the pattern LP the same weights. Only a zero may differ in sign, where a plain loop would
+// subtract a zero and these skip it; nothing here or in the pattern LP divides by a value that
+// may be zero or reads a zero's sign, so no decision can tell. simplex.cpp holds the columns and the iteration (inversion, duals,
 // pricing of the columns at hand, transform, ratio test, pivot); simplex_basis.cpp the building
 // of a basis (the slack basis, crash, and the dual simplex after a warm start).
 //
@@ -67,6 +75,8 @@ class Simplex {
   void crash(std::size_t q);
   // Inverts the basis afresh and recomputes the basic values. False when it is singular.
   bool refactor();
+  // Entry (r, i) of the basis inverse: row r belongs to the basic column of row r.
+  double inverse(std::size_t r, std::size_t i) const { return inverse_[i * rows_ + r]; }
   // The basic values afresh from the inverse, none below `lowest`; clamp_values() lifts the
   // negative ones to zero.
   void set_values(double lowest);
@@ -122,11 +132,10 @@ class Simplex {
   std::vector<double> rate_;          // ratio_test(): each row's value over its entry
   std::vector<std::size_t> positive_;  // and the rows whose entry is positive
   std::vector<double> lead_;          // restore_feasibility()'s row of the inverse
-  std::vector<double> factor_plus_;   // pivot(): work_ with +0.0 for the rows it leaves alone
-  std::vector<double> factor_minus_;  // and with -0.0
+  std::vector<std::size_t> factor_rows_;  // pivot(): the rows where work_ is not zero
   std::vector<double> basis_by_columns_;  // refactor(): the basis, as it is eliminated
   std::vector<double> inverse_by_rows_;   // the inverse, as it is built
-  std::vector<double> factor_;            // the column being eliminated
+  std::vector<double> factor_;            // the column being eliminated (and a pivot's)
   std::vector<std::size_t> unit_row_;     // per basic column: its one entry's row if it is a
   std::vector<double> unit_sign_;         // unit column (else rows_), and that entry, +-1
   std::vector<std::size_t> eliminated_;   // the basic columns that are not unit columns

@@ -51,6 +51,81 @@ TEST(VectorKernels, EliminateIsThePlainRowOperationWithinTheSpanOnly) {
   }
 }
 
+// The elimination by columns against eliminate() on the transposed matrix: the same values to
+// the bit, though a zero may differ in sign. Factors and leads hold zeros of both signs, and so
+// does the matrix; the factors' rows are listed or bounded as a pivot bounds them.
+TEST(VectorKernels, EliminateColumnsIsEliminateOnTheTranspose) {
+  Random random(20270104);
+  for (int round = 0; round < 300; ++round) {
+    const auto n = static_cast<std::size_t>(uniform(random, 1, 70));
+    const auto last = static_cast<std::int32_t>(n) - 1;
+    std::vector<double> by_rows(n * n);
+    std::vector<double> factor(n);
+    for (double& v : by_rows) v = uniform(random, 0, 5) == 0 ? -0.0 : value(random);
+    for (double& f : factor) f = uniform(random, 0, 5) == 0 ? -0.0 : value(random);
+    const auto skip = static_cast<std::size_t>(uniform(random, 0, last));
+    const auto begin = static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(n)));
+    const auto end = static_cast<std::size_t>(
+        uniform(random, static_cast<std::int32_t>(begin), static_cast<std::int32_t>(n)));
+    // The lead row is zero outside the span, which a plain pivot takes as its nonzeros' span.
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j < begin || j >= end) by_rows[skip * n + j] = uniform(random, 0, 1) == 0 ? 0.0 : -0.0;
+    }
+    std::vector<double> zeroed(n);
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool zero = i == skip || factor[i] == 0.0;
+      zeroed[i] = zero ? 0.0 : factor[i];
+      if (!zero) listed.push_back(i);
+    }
+    std::vector<double> by_columns(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) by_columns[j * n + i] = by_rows[i * n + j];
+    }
+    std::vector<double> by_list = by_columns;
+    // The pivot's row divided by its pivot within the span only, as a plain pivot divides it.
+    const double divisor = value(random) + 0.5;
+    for (std::size_t j = begin; j < end; ++j) by_rows[skip * n + j] /= divisor;
+    eliminate(by_rows.data(), n, n, factor.data(), skip, &by_rows[skip * n], begin, end);
+    if (!listed.empty()) {
+      eliminate_columns(by_columns.data(), n, listed.front(), listed.back() + 1, zeroed.data(),
+                        skip, divisor, begin, end);
+      eliminate_listed_rows(by_list.data(), n, listed.data(), listed.size(), zeroed.data(), skip,
+                            divisor, begin, end);
+    } else {  // as a pivot does: only the division
+      for (std::size_t j = begin; j < end; ++j) by_columns[j * n + skip] /= divisor;
+      by_list = by_columns;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double expected = by_rows[i * n + j];
+        for (const double got : {by_columns[j * n + i], by_list[j * n + i]}) {
+          ASSERT_EQ(expected, got)  // exact, and true of zeros of either sign
+              << "n " << n << " skip " << skip << " span " << begin << ".." << end << " entry ("
+              << i << ", " << j << "): " << got << " against " << expected;
+        }
+      }
+    }
+  }
+}
+
+TEST(VectorKernels, AddScaledIsThePlainSumInTheOrderOfTheTerms) {
+  Random random(11);
+  for (int round = 0; round < 200; ++round) {
+    const auto n = static_cast<std::size_t>(uniform(random, 1, 300));
+    std::vector<double> out(n, 0.0);
+    std::vector<double> expected(n, 0.0);
+    for (int term = 0; term < 4; ++term) {
+      std::vector<double> column(n);
+      for (double& v : column) v = value(random);
+      const double scale = value(random);
+      for (std::size_t i = 0; i < n; ++i) expected[i] += scale * column[i];
+      add_scaled(out.data(), column.data(), scale, n);
+    }
+    ASSERT_EQ(0, std::memcmp(expected.data(), out.data(), n * sizeof(double))) << "n " << n;
+  }
+}
+
 TEST(VectorKernels, FoldPieceTakesTheBetterOfWithoutAndWith) {
   Random random(7);
   for (int round = 0; round < 200; ++round) {
