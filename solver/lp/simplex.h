@@ -11,9 +11,11 @@
 // pivots), in their order, so the values are the same to the bit: the LP takes the same pivots
 // and the pattern LP the same weights. Only a zero may differ in sign, where a plain loop would
 // subtract a zero and these skip it; nothing here or in the pattern LP divides by a value that
-// may be zero or reads a zero's sign, so no decision can tell. simplex.cpp holds the columns and the iteration (inversion, duals,
-// pricing of the columns at hand, transform, ratio test, pivot); simplex_basis.cpp the building
-// of a basis (the slack basis, crash, and the dual simplex after a warm start).
+// may be zero or reads a zero's sign, so no decision can tell.
+//
+// simplex.cpp holds the columns and the iteration (inversion, duals, pricing of the columns at
+// hand, transform, ratio test, pivot); simplex_basis.cpp the building of a basis (the slack
+// basis, crash, and the dual simplex after a warm start).
 //
 // Conventions the pattern LP relies on: column 0 is the objective's own column (the only one
 // with a cost), columns 1..rows are the unit columns of a slack basis (a surplus, -1, for each
