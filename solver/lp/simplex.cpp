@@ -165,14 +165,13 @@ void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible
   // outside the factors' span, often most of them while a crash builds a basis, are not
   // visited at all, and where few rows have a factor, over a wide span, each column visits
   // those rows only.
-  factor_.resize(n);
+  factor_.assign(work_.begin(), work_.end());
+  factor_[leaving_row] = 0.0;
   factor_rows_.resize(n);
-  std::size_t count = 0;
+  std::size_t count = 0;  // listed without a branch, which would be taken about half the time
   for (std::size_t i = 0; i < n; ++i) {
-    const bool zero = i == leaving_row || work_[i] == 0.0;
-    factor_[i] = zero ? 0.0 : work_[i];
     factor_rows_[count] = i;
-    count += zero ? 0 : 1;
+    count += factor_[i] != 0.0 ? 1 : 0;
   }
   if (count > 0) {
     const std::size_t first_row = factor_rows_[0];
@@ -189,10 +188,9 @@ void Simplex::pivot(std::size_t leaving_row, std::size_t entering, bool feasible
   }
   // A feasible basis stays feasible: rounding must not take a value below zero.
   const double lowest = feasible ? 0.0 : -HUGE_VAL;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double f = work_[i];
-    if (i == leaving_row || f == 0.0) continue;
-    value_[i] = std::max(lowest, value_[i] - f * value_[leaving_row]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = factor_rows_[k];
+    value_[i] = std::max(lowest, value_[i] - factor_[i] * value_[leaving_row]);
   }
   is_basic_[basic_[leaving_row]] = 0;
   is_basic_[entering] = 1;
