@@ -1,10 +1,11 @@
 // The dense loops that take most of the time of the LP and of its knapsack tables: the
 // elimination of a column from the rows of a matrix held by rows, at each inversion; the same
 // on a matrix held by columns, the LP's inverse at each pivot; the sum of scaled columns, its
-// transform of a column; and the fold of one piece into a knapsack table. On x86-64 each is built twice, for AVX2 and for the
-// baseline, and the loader picks the one the processor runs: four doubles per instruction instead
-// of two. Neither build fuses a multiply and an add (AVX2 has no such instruction), so both give
-// the same results to the bit, and the search takes the same path on any x86-64 machine.
+// transform of a column; and the fold of one piece into a knapsack table. On x86-64 each is built
+// twice, for AVX2 and for the baseline, and the loader picks the one the processor runs: four
+// doubles per instruction instead of two. Neither build fuses a multiply and an add (AVX2 has no
+// such instruction), so both give the same results to the bit, and the search takes the same path
+// on any x86-64 machine.
 #pragma once
 
 #include <algorithm>

@@ -130,10 +130,10 @@ class Simplex {
   std::vector<double> value_;             // per row: the basic column's value
 
   // --- Scratch, kept to allocate nothing per pivot.
-  std::vector<double> work_;          // a column times the inverse
-  std::vector<double> rate_;          // ratio_test(): each row's value over its entry
-  std::vector<std::size_t> positive_;  // and the rows whose entry is positive
-  std::vector<double> lead_;          // restore_feasibility()'s row of the inverse
+  std::vector<double> work_;              // a column times the inverse
+  std::vector<double> rate_;              // ratio_test(): each row's value over its entry
+  std::vector<std::size_t> positive_;     // and the rows whose entry is positive
+  std::vector<double> lead_;              // restore_feasibility()'s row of the inverse
   std::vector<std::size_t> factor_rows_;  // pivot(): the rows where work_ is not zero
   std::vector<double> basis_by_columns_;  // refactor(): the basis, as it is eliminated
   std::vector<double> inverse_by_rows_;   // the inverse, as it is built
@@ -141,8 +141,8 @@ class Simplex {
   std::vector<std::size_t> unit_row_;     // per basic column: its one entry's row if it is a
   std::vector<double> unit_sign_;         // unit column (else rows_), and that entry, +-1
   std::vector<std::size_t> eliminated_;   // the basic columns that are not unit columns
-  std::vector<double> dual_;          // restore_feasibility()'s duals
-  std::vector<char> left_out_;        // per warm start: columns that may not enter until it is feasible
+  std::vector<double> dual_;              // restore_feasibility()'s duals
+  std::vector<char> left_out_;  // per warm start: columns that may not enter until it is feasible
 
   // --- Over the whole run.
   std::uint64_t pivots_ = 0;

@@ -108,7 +108,8 @@ std::vector<std::vector<double>> random_columns(Random& random, std::size_t rows
     columns.emplace_back(rows, 0.0);
     const std::int32_t entries = uniform(random, 1, 5);
     for (std::int32_t e = 0; e < entries; ++e) {
-      const auto i = static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(rows) - 1));
+      const auto i =
+          static_cast<std::size_t>(uniform(random, 0, static_cast<std::int32_t>(rows) - 1));
       const std::int32_t count = uniform(random, -2, 4);
       columns.back()[i] = uniform(random, 0, 9) == 0 ? count / 3.0 : count;
     }
