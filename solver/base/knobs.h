@@ -197,7 +197,8 @@ inline constexpr double DFF_SUM_MOST = 4e18;
 inline constexpr std::int64_t LP_PIVOTS_BASE = 200;
 inline constexpr std::int64_t LP_PIVOTS_PER_ROW = 20;
 // default 128; 32 to lp_rows_most: rows up to which the LP of a prefix waits no longer than the
-// patience says. Beyond, the wait grows with the square of the rows, as a pivot's cost does.
+// patience says, and its pivots grow with its rows. Beyond, the wait grows with the square of the
+// rows, as a pivot's cost does, and the pivots grow no further.
 inline constexpr std::uint64_t LP_ROWS_PLAIN = 128;
 // default 4; 0 to 64: nodes with more items left than node_proof_items_plain try the last
 // proof's weights with a grace: once this many tries in a row have failed, each further failure

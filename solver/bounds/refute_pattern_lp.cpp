@@ -30,6 +30,7 @@
 // the node is counted as closed by size_counts.
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -170,14 +171,17 @@ class PatternLpRefuter final : public NodeRefuter {
     }
   }
 
-  // The LP of `sizes` against `rooms`. When it proves nothing, its weights go to the reduced-cost
-  // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
+  // The LP of `sizes` against `rooms`, with pivots for at most `counted_rows_most` of its rows.
+  // When it proves nothing, its weights go to the reduced-cost refuter, with rows of worths for
+  // the depths from `depth` on: the search goes on below it.
   bool lp_refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
-                  std::int32_t depth, PatternLp::Goal goal) {
+                  std::int32_t depth, PatternLp::Goal goal,
+                  std::uint64_t counted_rows_most = UINT64_MAX) {
     ran_out_ = false;
     if (rooms.empty()) return true;
     if (sizes.size() + rooms.size() > patience_.lp_rows_most) return false;
-    const auto rows = static_cast<std::int64_t>(sizes.size() + rooms.size());
+    const auto rows = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(sizes.size() + rooms.size(), counted_rows_most));
     const bool proved =
         lp_.refutes(sizes, rooms, knobs::LP_PIVOTS_BASE + knobs::LP_PIVOTS_PER_ROW * rows, goal);
     ran_out_ = lp_.ran_out();
@@ -296,7 +300,10 @@ class PatternLpRefuter final : public NodeRefuter {
     group_prefix();
     // Only until the items fit the relaxation, if they do: no weights can prove anything then,
     // the pivots to the optimum are saved, and the weights at hand serve the search as well.
-    const bool proved = lp_refutes(prefix_sizes_, prefix_rooms_, 0, PatternLp::Goal::proof_only);
+    // Its pivots grow with its rows only up to LP_ROWS_PLAIN: beyond, each costs the square of
+    // the rows, and such an LP mostly runs out without a verdict however many it is given.
+    const bool proved = lp_refutes(prefix_sizes_, prefix_rooms_, 0, PatternLp::Goal::proof_only,
+                                   knobs::LP_ROWS_PLAIN);
     if (ran_out_) {
       prefix_lps_.failed();
     } else {
