@@ -20,6 +20,10 @@
 //     level would cost a hundred nodes and more. At a long node's first look, the weights of the
 //     few proofs before it are tried as well, the latest used first: the search comes back to the
 //     subtrees they closed, as it backs up through them and tries the next bins above.
+//     A long node whose LP ran out of pivots with neither verdict gets its LP again at its next
+//     look, with twice the pivots: the look comes once its subtree has taken as many nodes again,
+//     so the LP's share of the search stays what it was, and a subtree that keeps growing is the
+//     one where a proof saves the most.
 // The last proof's weights are checked one level down, over every bin the node's first item could
 // take: a node closes there when each of its children would. (The weights of an LP that has just
 // failed at a long node are not tried so: they close next to nothing there; bench/history.md.)
@@ -62,6 +66,7 @@ class PatternLpRefuter final : public NodeRefuter {
         RunBudget::for_counts(state.bin_count, static_cast<std::int64_t>(state.item_size.size()))
             .weights_bytes;
     group_rooms(state.bin_room.data(), state.bin_count, 1, capacities_, scratch_);
+    retry_pivots_.assign(state.item_size.size() + 1, 0);
     prefix_lps_.reset();
     many_items_.reset();
   }
@@ -171,19 +176,20 @@ class PatternLpRefuter final : public NodeRefuter {
     }
   }
 
-  // The LP of `sizes` against `rooms`, with pivots for at most `counted_rows_most` of its rows.
-  // When it proves nothing, its weights go to the reduced-cost refuter, with rows of worths for
-  // the depths from `depth` on: the search goes on below it.
+  // The LP of `sizes` against `rooms`, with `pivots`, or where 0, pivots for at most
+  // `counted_rows_most` of its rows. When it proves nothing, its weights go to the reduced-cost
+  // refuter, with rows of worths for the depths from `depth` on: the search goes on below it.
   bool lp_refutes(const std::vector<SizeDemand>& sizes, const std::vector<RoomSupply>& rooms,
                   std::int32_t depth, PatternLp::Goal goal,
-                  std::uint64_t counted_rows_most = UINT64_MAX) {
+                  std::uint64_t counted_rows_most = UINT64_MAX, std::int64_t pivots = 0) {
     ran_out_ = false;
     if (rooms.empty()) return true;
     if (sizes.size() + rooms.size() > patience_.lp_rows_most) return false;
     const auto rows = static_cast<std::int64_t>(
         std::min<std::uint64_t>(sizes.size() + rooms.size(), counted_rows_most));
-    const bool proved =
-        lp_.refutes(sizes, rooms, knobs::LP_PIVOTS_BASE + knobs::LP_PIVOTS_PER_ROW * rows, goal);
+    if (pivots == 0) pivots = knobs::LP_PIVOTS_BASE + knobs::LP_PIVOTS_PER_ROW * rows;
+    last_pivots_ = pivots;
+    const bool proved = lp_.refutes(sizes, rooms, pivots, goal);
     ran_out_ = lp_.ran_out();
     if (proved) return true;
     weights_.set(sizes, lp_.weights(), prefix_, prefix_count_, depth, capacities_.front().room,
@@ -195,6 +201,8 @@ class PatternLpRefuter final : public NodeRefuter {
   // what the items left can fill where the node knows that. Its weights suit the subtree, where
   // the search goes on, better than the prefix's.
   bool solve_node(SearchNode& node) {
+    std::int64_t& retry = retry_pivots_[static_cast<std::size_t>(node.depth())];
+    if (node.first_long_look()) retry = 0;  // a new node at this depth
     if (infeasible_) return true;
     if (node.items_left() == 0) return false;
     if (!group_node(node)) return true;
@@ -202,16 +210,28 @@ class PatternLpRefuter final : public NodeRefuter {
     // The node's LP gave its answer at the first look and would give it again; only the last
     // proof may have changed since. The older proofs are tried at the first look only: at later
     // looks too they close next to nothing more (bench/history.md).
-    if (!node.first_long_look()) return false;
+    if (!node.first_long_look() && retry == 0) return false;
+    if (!node.first_long_look()) return lp_proves_node(node, retry);
     const std::size_t k = first_proof_proving(node, 1, recent_proofs_.size());
     if (k < recent_proofs_.size()) {
       const auto proof = recent_proofs_.begin() + static_cast<std::ptrdiff_t>(k);
       std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
       return true;
     }
-    // To the optimum: its weights suit the subtree where the search goes on, far better than
-    // those of the first solution with t <= 1.
-    if (!lp_refutes(sizes_, rooms_, node.depth(), PatternLp::Goal::optimum)) return false;
+    return lp_proves_node(node, 0);
+  }
+
+  // The LP of the node's classes in sizes_ and rooms_, with `pivots` (0: the allowance for its
+  // rows), to the optimum: its weights suit the subtree where the search goes on, far better than
+  // those of the first solution with t <= 1. A proof is kept; an LP that runs out of pivots
+  // leaves twice as many for the node's next look.
+  bool lp_proves_node(const SearchNode& node, std::int64_t pivots) {
+    std::int64_t& retry = retry_pivots_[static_cast<std::size_t>(node.depth())];
+    retry = 0;
+    if (!lp_refutes(sizes_, rooms_, node.depth(), PatternLp::Goal::optimum, UINT64_MAX, pivots)) {
+      if (ran_out_) retry = 2 * last_pivots_;
+      return false;
+    }
     keep_proof();
     return true;
   }
@@ -334,6 +354,10 @@ class PatternLpRefuter final : public NodeRefuter {
   bool solved_ = false;                   // the prefix's LP has run
   bool infeasible_ = false;               // and proved the prefix cannot be placed
   bool ran_out_ = false;                  // the last LP ran out of pivots with neither verdict
+  std::int64_t last_pivots_ = 0;          // the pivots the last LP was allowed
+  // Per depth: the pivots for the next LP of the long node there, whose last LP ran out of them
+  // with neither verdict; 0 where the node's LP gave its answer, or proofs closed it.
+  std::vector<std::int64_t> retry_pivots_;
   // Over the run: the prefix LPs, which go without after they run out of pivots, and the tries
   // of the last proof at nodes with many items left.
   Backoff prefix_lps_{0};
