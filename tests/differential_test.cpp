@@ -81,6 +81,19 @@ TEST(EagerDifferential, ProofsFire) {
   EXPECT_GT(total.long_node_checks, 0u);
 }
 
+// The eager search with the LP of each long node given a single pivot at its first look: nearly
+// every one runs out, and runs again at the node's next looks with twice the pivots each time,
+// until it gives its verdict or the subtree ends. (The refuter test has a family whose LPs run
+// again prove nodes.)
+constexpr SearchPatience STARVED_LPS{
+    .lp_wait_per_item = 0, .lp_wait_most = 0, .long_node_wait = 1, .long_lp_pivots = 1};
+
+class StarvedLpDifferential : public ::testing::TestWithParam<FamilyChunk> {};
+
+TEST_P(StarvedLpDifferential, MatchesLiteralSearch) {
+  expect_literal_answers(GetParam(), INSTANCES_PER_FAMILY / 3, STARVED_LPS);
+}
+
 // Questions about prefixes, and tries at the longest prefix whose total fits the bins, given a
 // single node: most questions stay open and their attempts extend the smallest placement, whose
 // tries mostly run out of nodes deep inside the placement they resumed and must put it back, and
@@ -190,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Families, QuestionedDescentDifferential,
                          [](const auto& info) { return info.param.name(); });
 
 INSTANTIATE_TEST_SUITE_P(Families, StingyTriesDifferential,
+                         ::testing::ValuesIn(family_chunks(1, false)),
+                         [](const auto& info) { return info.param.name(); });
+
+INSTANTIATE_TEST_SUITE_P(Families, StarvedLpDifferential,
                          ::testing::ValuesIn(family_chunks(1, false)),
                          [](const auto& info) { return info.param.name(); });
 

@@ -71,6 +71,11 @@ struct SearchPatience {
   // default 24; 0 to a few hundred. Residuals of the descent this short are placed by the exact
   // ordered search at once, where it is strongest.
   std::int32_t descent_exact_items = 24;
+  // default 0; 0, or 1 to a few thousand. Pivots the LP of a long node may take at its first
+  // look; 0 takes knobs::LP_PIVOTS_BASE and LP_PIVOTS_PER_ROW per row. A later look of a node
+  // whose LP ran out of them runs it again with twice as many. Tests set a few, so that LPs run
+  // out on instances small enough for the literal reference.
+  std::int64_t long_lp_pivots = 0;
 };
 
 namespace knobs {

@@ -26,6 +26,8 @@ std::string_view refuter_name(Refuter refuter) {
       return "pattern_lp";
     case Refuter::size_counts:
       return "size_counts";
+    case Refuter::pattern_lp_again:
+      return "pattern_lp_again";
     case Refuter::long_completion:
       return "long_completion";
     case Refuter::exact_fill:

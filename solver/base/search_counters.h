@@ -23,6 +23,7 @@ enum class Refuter : std::uint8_t {
   reduced_cost,       // the prefix's LP weights: items left outweigh what the rooms hold
   pattern_lp,         // the LP over packing patterns, certified by integer knapsacks
   size_counts,        // the LP refuter's counting proof: items of a size and more vs their places
+  pattern_lp_again,   // the LP of a long node run again, with more pivots, after it ran out
   long_completion,    // the exact test again at a long node, with more work
   exact_fill,         // no slack: the bins filled exactly, one by one, around the smallest item
   count,

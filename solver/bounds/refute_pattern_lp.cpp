@@ -23,7 +23,7 @@
 //     A long node whose LP ran out of pivots with neither verdict gets its LP again at its next
 //     look, with twice the pivots: the look comes once its subtree has taken as many nodes again,
 //     so the LP's share of the search stays what it was, and a subtree that keeps growing is the
-//     one where a proof saves the most.
+//     one where a proof saves the most. Its proofs count as pattern_lp_again.
 // The last proof's weights are checked one level down, over every bin the node's first item could
 // take: a node closes there when each of its children would. (The weights of an LP that has just
 // failed at a long node are not tried so: they close next to nothing there; bench/history.md.)
@@ -211,14 +211,18 @@ class PatternLpRefuter final : public NodeRefuter {
     // proof may have changed since. The older proofs are tried at the first look only: at later
     // looks too they close next to nothing more (bench/history.md).
     if (!node.first_long_look() && retry == 0) return false;
-    if (!node.first_long_look()) return lp_proves_node(node, retry);
+    if (!node.first_long_look()) {
+      if (!lp_proves_node(node, retry)) return false;
+      proof_ = Refuter::pattern_lp_again;
+      return true;
+    }
     const std::size_t k = first_proof_proving(node, 1, recent_proofs_.size());
     if (k < recent_proofs_.size()) {
       const auto proof = recent_proofs_.begin() + static_cast<std::ptrdiff_t>(k);
       std::rotate(recent_proofs_.begin(), proof, proof + 1);  // the latest used comes first
       return true;
     }
-    return lp_proves_node(node, 0);
+    return lp_proves_node(node, patience_.long_lp_pivots);
   }
 
   // The LP of the node's classes in sizes_ and rooms_, with `pivots` (0: the allowance for its

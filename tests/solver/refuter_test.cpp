@@ -208,7 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                    .lp_wait_most = 0,
                                                    .long_node_wait = 1,
                                                    .oracle_steps = 1,
-                                                   .lp_rows_most = 0}}),
+                                                   .lp_rows_most = 0}},
+                      // Long nodes from the first node on, whose LPs get 16 pivots at the first
+                      // look, too few for most, and twice as many at each look after one that
+                      // ran out; no LP of the whole prefix, and next to no work for the exact
+                      // tests.
+                      RefuterFamily{Refuter::pattern_lp_again, lp_gap, 0xc529,
+                                    SearchPatience{.lp_wait_per_item = 1 << 20,
+                                                   .lp_wait_most = 1 << 20,
+                                                   .long_node_wait = 1,
+                                                   .oracle_steps = 1,
+                                                   .long_lp_pivots = 16}}),
     [](const auto& info) { return family_name(info.param); });
 
 }  // namespace
