@@ -77,7 +77,7 @@ TEST(BoundedPack, NamesEveryRefuterOnce) {
   const PackResult result = pack(Instance{{10, 5}, {7, 6, 3, 2}}, PackOptions{});
   std::vector<std::string_view> names;
   for (const Closure& c : result.statistics.closed_by) names.push_back(c.name);
-  EXPECT_EQ(names.size(), 13u);
+  EXPECT_EQ(names.size(), 14u);
   EXPECT_NE(std::find(names.begin(), names.end(), "pattern_lp"), names.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());

@@ -37,7 +37,7 @@ class WorkedExample(unittest.TestCase):
         self.assertEqual(result.dropped, [1])
         stats = result.statistics
         self.assertEqual((stats["attempts"], stats["drops"]), (2, 1))
-        self.assertEqual(len(stats["closed_by"]), 13)
+        self.assertEqual(len(stats["closed_by"]), 14)
         picture = ET.fromstring(result._repr_svg_())
         self.assertTrue(picture.tag.endswith("svg"))
         self.assertIn("exact", repr(result))
