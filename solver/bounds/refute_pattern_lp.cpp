@@ -207,12 +207,11 @@ class PatternLpRefuter final : public NodeRefuter {
     if (node.items_left() == 0) return false;
     if (!group_node(node)) return true;
     if (!recent_proofs_.empty() && proof_proves(recent_proofs_.front(), node)) return true;
-    // The node's LP gave its answer at the first look and would give it again; only the last
-    // proof may have changed since. The older proofs are tried at the first look only: at later
-    // looks too they close next to nothing more (bench/history.md).
-    if (!node.first_long_look() && retry == 0) return false;
+    // The node's LP gave its answer at the first look and would give it again, unless it ran out
+    // of pivots; only the last proof may have changed since. The older proofs are tried at the
+    // first look only: at later looks too they close next to nothing more (bench/history.md).
     if (!node.first_long_look()) {
-      if (!lp_proves_node(node, retry)) return false;
+      if (retry == 0 || !lp_proves_node(node, retry)) return false;
       proof_ = Refuter::pattern_lp_again;
       return true;
     }
